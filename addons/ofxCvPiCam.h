@@ -1,0 +1,76 @@
+#pragma once
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+// Passes the newest complete frame from the capture thread to the main thread. The lock is held
+// only for a buffer exchange (publish) or one frame copy (take), so neither side waits longer.
+class FrameHandOver {
+  public:
+    // The capture thread's side: `frame` becomes the newest frame and, in exchange, receives the
+    // buffer of the frame it replaces, so a steady stream of frames allocates nothing.
+    void publish(cv::Mat& frame);
+
+    // Copies the newest frame into `into` (emptied before the first frame); never waits for a new
+    // one, so two takes between two deliveries give the same picture.
+    void takeNewest(cv::Mat& into) const;
+
+    uint64_t framesPublished() const { return published.load(std::memory_order_relaxed); }
+
+  private:
+    mutable std::mutex newestGuard;
+    cv::Mat newest;
+    std::atomic<uint64_t> published{0};
+};
+
+// Turns a picture as OpenCV captures it (BGR order, the device's size) into a delivered frame:
+// the requested size, in red, green, blue order or grey.
+class CapturedFrameConverter {
+  public:
+    CapturedFrameConverter(cv::Size size, bool color) : size(size), color(color) {}
+    // Writes into `delivered`, reusing its buffer when it already has the right size.
+    void convert(const cv::Mat& captured, cv::Mat& delivered);
+
+  private:
+    cv::Size size;
+    bool color;
+    cv::Mat resized;
+};
+
+// A V4L2 camera read on a thread of its own, frames in red, green, blue order (or grey).
+class ofxCvPiCam {
+  public:
+    ofxCvPiCam() = default;
+    ofxCvPiCam(const ofxCvPiCam&) = delete;
+    ofxCvPiCam& operator=(const ofxCvPiCam&) = delete;
+    ~ofxCvPiCam();
+
+    // Which /dev/videoN setup opens; 0 unless changed before setup.
+    void setDeviceID(int id) { deviceID = id; }
+
+    // Opens the camera and starts the capture thread. A camera that cannot open is logged as an
+    // error and never delivers a frame.
+    void setup(int width, int height, bool color);
+    void close();
+
+    void takeNewest(cv::Mat& into) const { frames.takeNewest(into); }
+    FrameHandOver& handOver() { return frames; }
+
+    int width = 0, height = 0;
+
+  private:
+    bool openDevice(bool color);
+    // Runs on the capture thread with its own copy of the delivered size, so later changes to
+    // the public width and height cannot race with it.
+    void captureLoop(cv::Size size, bool color);
+
+    int deviceID = 0;
+    cv::VideoCapture device;
+    FrameHandOver frames;
+    std::atomic<bool> capturing{false};
+    std::thread captureThread;
+};

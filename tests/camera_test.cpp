@@ -1,0 +1,197 @@
+#include "ofxCvPiCam.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+cv::Mat frameOf(unsigned char stamp, int width = 320, int height = 240) {
+    return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(stamp));
+}
+
+bool samePicture(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+// Every byte of the frame carries the same value.
+bool isWhole(const cv::Mat& frame) {
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(frame.reshape(1), &lowest, &highest);
+    return lowest == highest;
+}
+
+TEST(FrameHandOver, EveryTakeIsEmptyBeforeTheFirstFrame) {
+    FrameHandOver handOver;
+    cv::Mat taken = frameOf(9);
+    handOver.takeNewest(taken);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(handOver.framesPublished(), 0u);
+}
+
+TEST(FrameHandOver, TakesTheNewestFrameAndKeepsItUntilTheNextDelivery) {
+    FrameHandOver handOver;
+    cv::Mat first = frameOf(1), second = frameOf(2);
+    first.at<cv::Vec3b>(0, 0) = cv::Vec3b(10, 20, 30);
+
+    handOver.publish(first);
+    cv::Mat taken, takenAgain;
+    handOver.takeNewest(taken);
+    handOver.takeNewest(takenAgain);
+    ASSERT_EQ(taken.size(), cv::Size(320, 240));
+    EXPECT_EQ(taken.type(), CV_8UC3);
+    EXPECT_EQ(taken.at<cv::Vec3b>(0, 0), cv::Vec3b(10, 20, 30));
+    EXPECT_EQ(taken.at<cv::Vec3b>(239, 319), cv::Vec3b(1, 1, 1));
+    EXPECT_TRUE(samePicture(taken, takenAgain));
+
+    handOver.publish(second);
+    handOver.takeNewest(takenAgain);
+    EXPECT_TRUE(samePicture(takenAgain, frameOf(2)));
+    EXPECT_EQ(taken.at<cv::Vec3b>(239, 319), cv::Vec3b(1, 1, 1)) << "an earlier take changed afterwards";
+    EXPECT_EQ(handOver.framesPublished(), 2u);
+}
+
+TEST(FrameHandOver, ATakenFrameIsACopyOfItsOwn) {
+    FrameHandOver handOver;
+    cv::Mat frame = frameOf(5);
+    handOver.publish(frame);
+
+    cv::Mat taken;
+    handOver.takeNewest(taken);
+    taken.setTo(cv::Scalar::all(99));
+    handOver.takeNewest(taken);
+    EXPECT_TRUE(samePicture(taken, frameOf(5)));
+}
+
+TEST(FrameHandOver, PublishingHandsBackTheReplacedBufferInsteadOfCopying) {
+    FrameHandOver handOver;
+    cv::Mat first = frameOf(1), second = frameOf(2);
+    const unsigned char* firstBuffer = first.data;
+    const unsigned char* secondBuffer = second.data;
+
+    handOver.publish(first);
+    EXPECT_TRUE(first.empty()) << "nothing was published before, so nothing comes back";
+    handOver.publish(second);
+    EXPECT_EQ(second.data, firstBuffer);
+
+    cv::Mat taken;
+    handOver.takeNewest(taken);
+    EXPECT_TRUE(samePicture(taken, frameOf(2)));
+    EXPECT_NE(taken.data, secondBuffer) << "the take must copy, not share the newest buffer";
+}
+
+TEST(FrameHandOver, TakeReusesTheCallersBufferOfTheSameSize) {
+    FrameHandOver handOver;
+    cv::Mat frame = frameOf(3);
+    handOver.publish(frame);
+    cv::Mat taken = frameOf(0);
+    const unsigned char* buffer = taken.data;
+    handOver.takeNewest(taken);
+    EXPECT_EQ(taken.data, buffer);
+    EXPECT_TRUE(samePicture(taken, frameOf(3)));
+}
+
+// The publisher works exactly like the capture thread: it writes each frame into the buffer it got
+// back from the previous exchange, then publishes it. A take must never see a mix of two frames.
+TEST(FrameHandOver, AFrameIsNeverTakenHalfWritten) {
+    FrameHandOver handOver;
+    std::atomic<bool> publishing{true};
+    std::thread publisher([&] {
+        cv::Mat frame;
+        for (unsigned stamp = 0; publishing.load(); ++stamp) {
+            frame.create(240, 320, CV_8UC3);
+            frame.setTo(cv::Scalar::all(stamp % 256));
+            handOver.publish(frame);
+        }
+    });
+
+    // Keeps taking until the takes have seen the publisher move on many times.
+    constexpr int enoughTakes = 400, enoughChanges = 50, takesAtMost = 1000000;
+    int takes = 0, broken = 0, changes = 0, lastStamp = -1;
+    cv::Mat taken;
+    for (; takes < takesAtMost && (takes < enoughTakes || changes < enoughChanges); ++takes) {
+        handOver.takeNewest(taken);
+        if (taken.empty()) {
+            continue;
+        }
+        if (taken.size() != cv::Size(320, 240) || !isWhole(taken)) {
+            ++broken;
+        }
+        if (taken.at<cv::Vec3b>(0, 0)[0] != lastStamp) {
+            ++changes;
+            lastStamp = taken.at<cv::Vec3b>(0, 0)[0];
+        }
+    }
+    publishing = false;
+    publisher.join();
+
+    EXPECT_EQ(broken, 0) << "of " << takes << " takes";
+    EXPECT_GE(changes, enoughChanges);
+}
+
+TEST(CapturedFrameConverter, DeliversRedGreenBlueFromOpenCvsBlueGreenRed) {
+    CapturedFrameConverter converter(cv::Size(320, 240), true);
+    cv::Mat captured(240, 320, CV_8UC3, cv::Scalar(10, 20, 30)); // blue 10, green 20, red 30
+    cv::Mat delivered;
+    converter.convert(captured, delivered);
+    ASSERT_EQ(delivered.size(), cv::Size(320, 240));
+    ASSERT_EQ(delivered.type(), CV_8UC3);
+    EXPECT_EQ(delivered.at<cv::Vec3b>(120, 160), cv::Vec3b(30, 20, 10));
+}
+
+TEST(CapturedFrameConverter, ScalesAnotherDeviceSizeToTheRequestedOne) {
+    CapturedFrameConverter converter(cv::Size(320, 240), true);
+    cv::Mat captured(480, 640, CV_8UC3, cv::Scalar(0, 0, 200));
+    cv::Mat delivered;
+    converter.convert(captured, delivered);
+    ASSERT_EQ(delivered.size(), cv::Size(320, 240));
+    EXPECT_EQ(delivered.at<cv::Vec3b>(0, 0), cv::Vec3b(200, 0, 0));
+}
+
+TEST(CapturedFrameConverter, GreyCaptureWeighsRedGreenAndBlue) {
+    CapturedFrameConverter converter(cv::Size(320, 240), false);
+    cv::Mat captured(240, 320, CV_8UC3, cv::Scalar(0, 0, 255)); // pure red
+    cv::Mat delivered;
+    converter.convert(captured, delivered);
+    ASSERT_EQ(delivered.type(), CV_8UC1);
+    EXPECT_EQ(delivered.at<unsigned char>(0, 0), 76); // 0.299 * 255
+}
+
+TEST(CapturedFrameConverter, ReusesTheDeliveredBuffer) {
+    CapturedFrameConverter converter(cv::Size(320, 240), true);
+    cv::Mat captured = frameOf(7);
+    cv::Mat delivered = frameOf(0);
+    const unsigned char* buffer = delivered.data;
+    converter.convert(captured, delivered);
+    EXPECT_EQ(delivered.data, buffer);
+}
+
+TEST(ofxCvPiCam, ACameraThatCannotOpenLogsWhyAndNeverDelivers) {
+    ofxCvPiCam camera;
+    camera.setDeviceID(99);
+    ::testing::internal::CaptureStderr();
+    camera.setup(320, 240, true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[ error ] ofxCvPiCam: no camera at /dev/video99\n");
+    EXPECT_EQ(camera.width, 320);
+    EXPECT_EQ(camera.height, 240);
+
+    cv::Mat taken;
+    camera.takeNewest(taken);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(camera.handOver().framesPublished(), 0u);
+}
+
+TEST(ofxCvPiCam, TakesWhatIsPublishedThroughItsHandOver) {
+    ofxCvPiCam camera;
+    cv::Mat frame = frameOf(42);
+    camera.handOver().publish(frame);
+    cv::Mat taken;
+    camera.takeNewest(taken);
+    EXPECT_TRUE(samePicture(taken, frameOf(42)));
+}
+
+} // namespace
