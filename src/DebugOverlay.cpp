@@ -1,0 +1,3 @@
+#include "SharedData.h"
+
+void SharedData::drawDebug() {}
