@@ -13,7 +13,8 @@ template <class T> class ofColor_ {
         : r(toChannel(gray)), g(toChannel(gray)), b(toChannel(gray)), a(toChannel(alpha)) {}
     ofColor_(float red, float green, float blue, float alpha = limit())
         : r(toChannel(red)), g(toChannel(green)), b(toChannel(blue)), a(toChannel(alpha)) {}
-    ofColor_(const ofColor_<T>& color, float alpha) : r(color.r), g(color.g), b(color.b), a(toChannel(alpha)) {}
+    ofColor_(const ofColor_<T>& color, float alpha)
+        : r(color.r), g(color.g), b(color.b), a(toChannel(alpha)) {}
     ofColor_(const ofColor_<T>&) = default;
     ofColor_& operator=(const ofColor_<T>&) = default;
 
@@ -21,7 +22,9 @@ template <class T> class ofColor_ {
     ofColor_(const ofColor_<U>& other)
         : r(convert<U>(other.r)), g(convert<U>(other.g)), b(convert<U>(other.b)), a(convert<U>(other.a)) {}
 
-    static float limit() { return std::is_floating_point<T>::value ? 1.0f : float(std::numeric_limits<T>::max()); }
+    static float limit() {
+        return std::is_floating_point<T>::value ? 1.0f : float(std::numeric_limits<T>::max());
+    }
 
     // Each channel, alpha included, moves towards the target; integer channels are truncated.
     ofColor_& lerp(const ofColor_& target, float amount) {

@@ -18,12 +18,36 @@ class ofVec2f {
     ofVec2f operator*(float f) const { return ofVec2f(x * f, y * f); }
     ofVec2f operator/(float f) const { return ofVec2f(x / f, y / f); }
     ofVec2f operator-() const { return ofVec2f(-x, -y); }
-    ofVec2f& operator+=(const ofVec2f& v) { x += v.x; y += v.y; return *this; }
-    ofVec2f& operator-=(const ofVec2f& v) { x -= v.x; y -= v.y; return *this; }
-    ofVec2f& operator*=(const ofVec2f& v) { x *= v.x; y *= v.y; return *this; }
-    ofVec2f& operator/=(const ofVec2f& v) { x /= v.x; y /= v.y; return *this; }
-    ofVec2f& operator*=(float f) { x *= f; y *= f; return *this; }
-    ofVec2f& operator/=(float f) { x /= f; y /= f; return *this; }
+    ofVec2f& operator+=(const ofVec2f& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    ofVec2f& operator-=(const ofVec2f& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    ofVec2f& operator*=(const ofVec2f& v) {
+        x *= v.x;
+        y *= v.y;
+        return *this;
+    }
+    ofVec2f& operator/=(const ofVec2f& v) {
+        x /= v.x;
+        y /= v.y;
+        return *this;
+    }
+    ofVec2f& operator*=(float f) {
+        x *= f;
+        y *= f;
+        return *this;
+    }
+    ofVec2f& operator/=(float f) {
+        x /= f;
+        y /= f;
+        return *this;
+    }
     bool operator==(const ofVec2f& v) const { return x == v.x && y == v.y; }
     bool operator!=(const ofVec2f& v) const { return !(*this == v); }
 
@@ -63,7 +87,9 @@ class ofVec2f {
     }
 };
 
-inline ofVec2f operator*(float f, const ofVec2f& v) { return v * f; }
+inline ofVec2f operator*(float f, const ofVec2f& v) {
+    return v * f;
+}
 
 class ofVec3f {
   public:
@@ -79,19 +105,51 @@ class ofVec3f {
     ofVec3f operator*(float f) const { return ofVec3f(x * f, y * f, z * f); }
     ofVec3f operator/(float f) const { return ofVec3f(x / f, y / f, z / f); }
     ofVec3f operator-() const { return ofVec3f(-x, -y, -z); }
-    ofVec3f& operator+=(const ofVec3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    ofVec3f& operator-=(const ofVec3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    ofVec3f& operator*=(const ofVec3f& v) { x *= v.x; y *= v.y; z *= v.z; return *this; }
-    ofVec3f& operator/=(const ofVec3f& v) { x /= v.x; y /= v.y; z /= v.z; return *this; }
-    ofVec3f& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-    ofVec3f& operator/=(float f) { x /= f; y /= f; z /= f; return *this; }
+    ofVec3f& operator+=(const ofVec3f& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    ofVec3f& operator-=(const ofVec3f& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    ofVec3f& operator*=(const ofVec3f& v) {
+        x *= v.x;
+        y *= v.y;
+        z *= v.z;
+        return *this;
+    }
+    ofVec3f& operator/=(const ofVec3f& v) {
+        x /= v.x;
+        y /= v.y;
+        z /= v.z;
+        return *this;
+    }
+    ofVec3f& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    ofVec3f& operator/=(float f) {
+        x /= f;
+        y /= f;
+        z /= f;
+        return *this;
+    }
     bool operator==(const ofVec3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const ofVec3f& v) const { return !(*this == v); }
 
     float lengthSquared() const { return x * x + y * y + z * z; }
     float length() const { return std::sqrt(lengthSquared()); }
     float dot(const ofVec3f& v) const { return x * v.x + y * v.y + z * v.z; }
-    ofVec3f cross(const ofVec3f& v) const { return ofVec3f(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x); }
+    ofVec3f cross(const ofVec3f& v) const {
+        return ofVec3f(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
+    }
     float distance(const ofVec3f& v) const { return (*this - v).length(); }
 
     ofVec3f& limit(float max) {
@@ -132,6 +190,8 @@ class ofVec3f {
     }
 };
 
-inline ofVec3f operator*(float f, const ofVec3f& v) { return v * f; }
+inline ofVec3f operator*(float f, const ofVec3f& v) {
+    return v * f;
+}
 
 typedef ofVec3f ofPoint;

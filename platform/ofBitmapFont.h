@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+// The built-in fixed-cell font: 5 x 7 glyphs (descenders 2 more) for printable ASCII, drawn 1:1 in
+// the current colour. Other bytes leave an empty cell.
+constexpr int ofBitmapFontAdvance = 7;     // pixels from one character to the next
+constexpr int ofBitmapFontLineHeight = 12; // pixels from one line's baseline to the next
+constexpr int ofBitmapFontAscent = 7;      // capitals reach this far above the baseline
+
+// (x, y) is the baseline-left of the first line; each "\n" starts a line below the one before.
+// Main thread only; needs the window's GL context.
+void ofDrawBitmapString(const std::string& text, float x, float y);
