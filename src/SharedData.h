@@ -2,6 +2,7 @@
 
 #include "ofColor.h"
 #include "ofImage.h"
+#include "ofSoundPlayer.h"
 #include "ofTrueTypeFont.h"
 #include "ofxCv.h"
 #include "ofxCvPiCam.h"
@@ -57,6 +58,7 @@ class SharedData {
     User loadingUser;
     bool showNames = false;
     ofxCv::ContourFinder contourFinder;
+    ofSoundPlayer sound;
     float threshold = 0;
     int camWidth = 0;
     int camHeight = 0;

@@ -1,0 +1,351 @@
+#include "OffscreenApp.h"
+#include "PlayersFile.h"
+#include "SharedData.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "ofxJSON.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Both log streams into one text, so lines on standard output and standard error keep their order.
+class CapturedOutput {
+  public:
+    CapturedOutput() : oldOut(std::cout.rdbuf(all.rdbuf())), oldErr(std::cerr.rdbuf(all.rdbuf())) {}
+    ~CapturedOutput() {
+        std::cout.rdbuf(oldOut);
+        std::cerr.rdbuf(oldErr);
+    }
+    // OpenCV's own diagnostics ("[ WARN:...") are not the program's lines.
+    std::string text() const {
+        const std::string text = all.str();
+        std::string kept;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            if (text.compare(start, 7, "[ WARN:") != 0) {
+                kept.append(text, start, end - start);
+            }
+            start = end;
+        }
+        return kept;
+    }
+
+  private:
+    std::ostringstream all;
+    std::streambuf* oldOut;
+    std::streambuf* oldErr;
+};
+
+std::string loaded(const std::string& name) {
+    return "portrait for " + name + " loaded successfully\n";
+}
+
+std::string notLoaded(const std::string& name) {
+    return "unable to load portrait for " + name +
+           ", ensure your file has a .jpg extension and the name of the file matches the name in "
+           "Users.json\n";
+}
+
+std::string imageError(const std::string& name) {
+    return "[ error ] ofImage: loadImage(): couldn't load image from \"portraits/" + name + ".jpg\"\n";
+}
+
+std::string unknownColor(const std::string& name) {
+    return "Color Name: " + name +
+           " not recognized, acceptable inputs are:\norange\nred\nyellow\nlight blue\nbackground\ngreen\n"
+           "dark blue\nblue\npurple\nwhite\ngrey\npink\n";
+}
+
+std::string unknownShape(const std::string& name) {
+    return "Shape Name: " + name +
+           " not recognized, acceptable inputs "
+           "are:\ncircle\ncross\nheart\nhexagon\nsquare\ntriangle\nasterix\n";
+}
+
+struct Portrait {
+    std::string path; // inside the data folder
+    int width;
+    int height;
+};
+
+struct Player {
+    std::string name;
+    int shape;
+    int color;
+    int portraitWidth; // 0: no portrait
+    int portraitHeight;
+};
+
+struct Case {
+    const char* title;
+    std::string document;
+    std::vector<Portrait> portraits;
+    std::vector<Player> players;
+    std::string linesAfterTheDocument;
+};
+
+const std::vector<Portrait> threePortraits = {
+    {"portraits/Ann.jpg", 40, 30}, {"portraits/Bob.jpg", 24, 36}, {"portraits/Cy.jpg", 16, 16}};
+
+std::vector<Case> cases() {
+    const std::string entryMessage = "Users.json: ";
+    return {
+        {"three players in file order",
+         R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"},
+                       {"name": "Bob", "shape": "HEART", "color": "Light Blue"},
+                       {"name": "Cy", "shape": "Asterix", "color": "background"}]})",
+         threePortraits,
+         {{"Ann", 0, 1, 40, 30}, {"Bob", 2, 3, 24, 36}, {"Cy", 6, 3, 16, 16}},
+         loaded("Ann") + loaded("Bob") + loaded("Cy")},
+
+        {"a name that differs from its file only in case finds no portrait",
+         R"({"Users": [{"name": "ann", "shape": "CIRCLE", "color": "PINK"}]})",
+         threePortraits,
+         {{"ann", 0, 9, 0, 0}},
+         imageError("ann") + notLoaded("ann")},
+
+        {"a number or a boolean as the name reads as its text",
+         R"({"Users": [{"name": 7, "shape": "cross", "color": "grey"},
+                       {"name": true, "shape": "square", "color": "white"}]})",
+         {{"portraits/7.jpg", 8, 8}, {"portraits/true.jpg", 9, 9}},
+         {{"7", 1, 8, 8, 8}, {"true", 4, 7, 9, 9}},
+         loaded("7") + loaded("true")},
+
+        {"a number as shape or colour reads as its text and lies outside the tables",
+         R"({"Users": [{"name": "Ann", "shape": 3, "color": 1.5}]})",
+         threePortraits,
+         {{"Ann", 0, 0, 40, 30}},
+         loaded("Ann") + unknownShape("3") + unknownColor("1.5")},
+
+        {"two entries with the same name are two players",
+         R"({"Users": [{"name": "Bob", "shape": "heart", "color": "blue"},
+                       {"name": "Bob", "shape": "hexagon", "color": "dark blue"}]})",
+         threePortraits,
+         {{"Bob", 2, 5, 24, 36}, {"Bob", 3, 5, 24, 36}},
+         loaded("Bob") + loaded("Bob")},
+
+        {"comments are accepted",
+         "// the players\n{\"Users\": [ /* first */ {\"name\": \"Cy\", \"shape\": \"triangle\", "
+         "\"color\": \"purple\"} // last\n]}",
+         threePortraits,
+         {{"Cy", 5, 6, 16, 16}},
+         loaded("Cy")},
+
+        {"a null document gives no players", "null", {}, {}, ""},
+        {"no Users member gives no players", R"({"Players": []})", {}, {}, ""},
+        {"an empty Users gives no players", R"({"Users": []})", {}, {}, ""},
+        {"a Users that is text gives no players", R"({"Users": "Ann"})", {}, {}, ""},
+
+        {"missing members read as empty text",
+         R"({"Users": [{}]})",
+         threePortraits,
+         {{"", 0, 0, 0, 0}},
+         imageError("") + notLoaded("") + unknownShape("") + unknownColor("")},
+
+        {"a null entry reads like an entry with no members",
+         R"({"Users": [null, {"name": "Ann", "shape": "circle", "color": "orange"}]})",
+         threePortraits,
+         {{"", 0, 0, 0, 0}, {"Ann", 0, 0, 40, 30}},
+         imageError("") + notLoaded("") + unknownShape("") + unknownColor("") + loaded("Ann")},
+
+        {"a root that is an array gives no players",
+         R"([{"name": "Ann", "shape": "circle", "color": "red"}])",
+         threePortraits,
+         {},
+         entryMessage + "the document is an array, not an object: no players read\n"},
+
+        {"a root that is text gives no players",
+         R"("Ann")",
+         {},
+         {},
+         entryMessage + "the document is a string, not an object: no players read\n"},
+
+        {"a Users that is an object gives no players",
+         R"({"Users": {"first": {"name": "Ann", "shape": "circle", "color": "red"}}})",
+         threePortraits,
+         {},
+         entryMessage + "\"Users\" is an object, not an array: no players read\n"},
+
+        {"entries that are not objects are skipped",
+         R"({"Users": [1, "Ann", [{"name": "Ann"}], false,
+                       {"name": "Bob", "shape": "heart", "color": "red"}]})",
+         threePortraits,
+         {{"Bob", 2, 1, 24, 36}},
+         entryMessage + "player entry 0 is a number, not an object: skipped\n" + entryMessage +
+             "player entry 1 is a string, not an object: skipped\n" + entryMessage +
+             "player entry 2 is an array, not an object: skipped\n" + entryMessage +
+             "player entry 3 is a boolean, not an object: skipped\n" + loaded("Bob")},
+
+        {"members that are arrays or objects read as empty text and the player stays",
+         R"({"Users": [{"name": ["Ann"], "shape": {"is": "circle"}, "color": ["red"]}]})",
+         threePortraits,
+         {{"", 0, 0, 0, 0}},
+         entryMessage + "\"name\" of player entry 0 is an array, read as empty text\n" + imageError("") +
+             notLoaded("") + entryMessage + "\"shape\" of player entry 0 is an object, read as empty text\n" +
+             unknownShape("") + entryMessage +
+             "\"color\" of player entry 0 is an array, read as empty text\n" + unknownColor("")},
+
+        {"a name that would lead out of portraits/ is not looked up",
+         R"({"Users": [{"name": "../Ann", "shape": "circle", "color": "red"},
+                       {"name": "sub/Ann", "shape": "cross", "color": "red"},
+                       {"name": "..", "shape": "heart", "color": "red"}]})",
+         {{"Ann.jpg", 10, 10}, {"portraits/sub/Ann.jpg", 10, 10}, {"portraits/...jpg", 10, 10}},
+         {{"../Ann", 0, 1, 0, 0}, {"sub/Ann", 1, 1, 0, 0}, {"..", 2, 1, 10, 10}},
+         entryMessage + "the name \"../Ann\" cannot name a file in portraits/: portrait not looked up\n" +
+             notLoaded("../Ann") + entryMessage +
+             "the name \"sub/Ann\" cannot name a file in portraits/: portrait not looked up\n" +
+             notLoaded("sub/Ann") + loaded("..")},
+    };
+}
+
+class PlayersFileTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { OffscreenApp::open(64, 64); }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/players-file-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataFolder = pattern;
+        originalRoot = ofToDataPath("");
+        ofSetDataPathRoot(dataFolder.string());
+        ofSetLogLevel(OF_LOG_VERBOSE);
+    }
+
+    void TearDown() override {
+        ofSetDataPathRoot(originalRoot);
+        fs::remove_all(dataFolder);
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dataFolder / name, std::ios::binary) << text;
+    }
+
+    void writePortrait(const Portrait& portrait) {
+        fs::path path = dataFolder / portrait.path;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(cv::imwrite(path.string(),
+                                cv::Mat(portrait.height, portrait.width, CV_8UC3, cv::Scalar(30, 90, 200))));
+    }
+
+    std::string documentLine() {
+        ofxJSONElement document;
+        EXPECT_TRUE(document.open("Users.json"));
+        return "[notice ] SoundWheelState::setup: " + document.getRawString(true) + "\n";
+    }
+
+    fs::path dataFolder;
+    std::string originalRoot;
+    std::unique_ptr<SharedData> shared = std::make_unique<SharedData>();
+};
+
+TEST_F(PlayersFileTest, ReadsEachDocumentAsItsFormatSays) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(dataFolder);
+        fs::create_directories(dataFolder);
+        write("Users.json", c.document);
+        for (const Portrait& portrait : c.portraits) {
+            writePortrait(portrait);
+        }
+        shared = std::make_unique<SharedData>();
+
+        std::string printed;
+        {
+            CapturedOutput output;
+            readPlayersFile(*shared);
+            printed = output.text();
+        }
+
+        const std::string document = documentLine();
+        ASSERT_EQ(printed.substr(0, document.size()), document);
+        EXPECT_EQ(printed.substr(document.size()), c.linesAfterTheDocument);
+
+        ASSERT_EQ(shared->users.size(), c.players.size());
+        for (std::size_t i = 0; i < c.players.size(); ++i) {
+            const Player& expected = c.players[i];
+            const SharedData::User& user = shared->users[i];
+            SCOPED_TRACE("player " + std::to_string(i));
+            EXPECT_EQ(user.name, expected.name);
+            EXPECT_EQ(user.shape, expected.shape);
+            EXPECT_EQ(user.color, expected.color);
+            EXPECT_EQ(user.portrait.isAllocated(), expected.portraitWidth != 0);
+            EXPECT_EQ(user.portrait.getWidth(), expected.portraitWidth);
+            EXPECT_EQ(user.portrait.getHeight(), expected.portraitHeight);
+        }
+    }
+}
+
+TEST_F(PlayersFileTest, AMissingOrBrokenFileGivesNoPlayersAndNoDocumentLine) {
+    struct Broken {
+        const char* title;
+        const char* contents; // nullptr: no file
+    };
+    for (const Broken& broken :
+         {Broken{"missing", nullptr}, Broken{"empty", ""}, Broken{"not JSON", "{\"Users\": ["}}) {
+        SCOPED_TRACE(broken.title);
+        fs::remove(dataFolder / "Users.json");
+        if (broken.contents) {
+            write("Users.json", broken.contents);
+        }
+        std::string printed;
+        {
+            CapturedOutput output;
+            readPlayersFile(*shared);
+            printed = output.text();
+        }
+        EXPECT_EQ(printed.rfind("[ error ] ofxJSONElement::openLocal: Unable to parse Users.json: ", 0), 0u)
+            << printed;
+        EXPECT_EQ(printed.find("SoundWheelState::setup"), std::string::npos);
+        EXPECT_TRUE(shared->users.empty());
+    }
+}
+
+TEST_F(PlayersFileTest, EachPlayerOwnsItsPortraitAndTheScratchRecordHoldsTheLastOne) {
+    for (const Portrait& portrait : threePortraits) {
+        writePortrait(portrait);
+    }
+    write("Users.json", R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"},
+                                      {"name": "Ann", "shape": "cross", "color": "green"}]})");
+    {
+        CapturedOutput quiet;
+        readPlayersFile(*shared);
+    }
+    ASSERT_EQ(shared->users.size(), 2u);
+    EXPECT_NE(shared->users[0].portrait.getPixels(), shared->users[1].portrait.getPixels());
+    EXPECT_EQ(shared->loadingUser.name, "Ann");
+    EXPECT_EQ(shared->loadingUser.shape, 1);
+    EXPECT_EQ(shared->loadingUser.color, 4);
+}
+
+TEST_F(PlayersFileTest, ThePortraitIsThePictureOfTheFile) {
+    writePortrait({"portraits/Ann.jpg", 12, 6});
+    write("Users.json", R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"}]})");
+    {
+        CapturedOutput quiet;
+        readPlayersFile(*shared);
+    }
+    ASSERT_EQ(shared->users.size(), 1u);
+    const ofImage& portrait = shared->users[0].portrait;
+    ASSERT_TRUE(portrait.isAllocated());
+    // Written as blue 30, green 90, red 200; kept in red, green, blue order (JPEG is close, not exact).
+    const unsigned char* pixel = portrait.getPixels() + (3 * 12 + 6) * 3;
+    EXPECT_NEAR(pixel[0], 200, 6);
+    EXPECT_NEAR(pixel[1], 90, 6);
+    EXPECT_NEAR(pixel[2], 30, 6);
+}
+
+} // namespace
