@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <utility>
@@ -27,6 +29,18 @@ ofImageType typeForChannels(int channels) {
     default:
         return OF_IMAGE_UNDEFINED;
     }
+}
+
+// Read here rather than by the decoder, which would print its own warnings about missing files.
+cv::Mat decodeFile(const std::string& filePath) {
+    std::ifstream file(filePath, std::ios::binary);
+    if (!file)
+        return cv::Mat();
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return cv::Mat();
+    return cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
 }
 
 // Any depth to 8 bits, and the decoder's BGR(A) order to RGB(A); grey with alpha becomes RGBA.
@@ -125,7 +139,7 @@ ofImage& ofImage::operator=(ofImage&& other) noexcept {
 }
 
 bool ofImage::loadImage(const std::string& path) {
-    cv::Mat decoded = cv::imread(ofToDataPath(path), cv::IMREAD_UNCHANGED);
+    cv::Mat decoded = decodeFile(ofToDataPath(path));
     if (decoded.empty()) {
         ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << path << "\"";
         clear();

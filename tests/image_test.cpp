@@ -1,0 +1,260 @@
+#include "OffscreenApp.h"
+#include "ofGraphics.h"
+#include "ofImage.h"
+#include "ofUtils.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+::testing::AssertionResult near(const ofColor& actual, const ofColor& expected, int tolerance = 2) {
+    bool close = std::abs(actual.r - expected.r) <= tolerance &&
+                 std::abs(actual.g - expected.g) <= tolerance && std::abs(actual.b - expected.b) <= tolerance;
+    if (close)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << "), expected ("
+           << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b) << ")";
+}
+
+const ofColor black(0, 0, 0), white(255, 255, 255), red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
+
+ofColor pixel(int x, int y) {
+    return OffscreenApp::readPixel(x, y);
+}
+
+// A picture whose every pixel has the given bytes, in the picture's own channel order.
+void fill(ofImage& picture, std::vector<unsigned char> bytes) {
+    unsigned char* p = picture.getPixels();
+    int count = int(picture.getWidth() * picture.getHeight());
+    for (int i = 0; i < count; ++i)
+        for (std::size_t c = 0; c < bytes.size(); ++c)
+            p[i * bytes.size() + c] = bytes[c];
+}
+
+class Pictures : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/pictures-XXXXXX";
+        folder = mkdtemp(pattern);
+        ofSetDataPathRoot(folder);
+    }
+
+    void SetUp() override {
+        OffscreenApp::open(200, 150);
+        ofSetupGraphicsDefaults();
+        ofSetupScreen();
+        ofBackground(0);
+    }
+
+    static std::string path(const std::string& name) { return folder + "/" + name; }
+
+    static std::string folder;
+};
+
+std::string Pictures::folder;
+
+TEST_F(Pictures, LoadKeepsPixelsInRgbOrderWhateverTheFile) {
+    struct Case {
+        const char* file;
+        cv::Mat decoderOrder; // what the file holds, in the decoder's blue-first order
+        ofImageType type;
+        std::vector<int> firstPixel;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"colour.png", cv::Mat(3, 5, CV_8UC3, cv::Scalar(255, 0, 10)), OF_IMAGE_COLOR, {10, 0, 255}, 0},
+        {"alpha.png",
+         cv::Mat(3, 5, CV_8UC4, cv::Scalar(0, 20, 255, 128)),
+         OF_IMAGE_COLOR_ALPHA,
+         {255, 20, 0, 128},
+         0},
+        {"grey.png", cv::Mat(3, 5, CV_8UC1, cv::Scalar(77)), OF_IMAGE_GRAYSCALE, {77}, 0},
+        {"deep.png", cv::Mat(3, 5, CV_16UC3, cv::Scalar(0, 65535, 0)), OF_IMAGE_COLOR, {0, 255, 0}, 0},
+        {"photo.jpg", cv::Mat(3, 5, CV_8UC3, cv::Scalar(0, 0, 255)), OF_IMAGE_COLOR, {255, 0, 0}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(cv::imwrite(path(c.file), c.decoderOrder));
+        ofImage picture;
+        ASSERT_TRUE(picture.loadImage(c.file));
+        EXPECT_EQ(picture.getWidth(), 5);
+        EXPECT_EQ(picture.getHeight(), 3);
+        EXPECT_EQ(picture.getImageType(), c.type);
+        for (std::size_t i = 0; i < c.firstPixel.size(); ++i)
+            EXPECT_NEAR(picture.getPixels()[i], c.firstPixel[i], c.tolerance) << "channel " << i;
+        EXPECT_TRUE(picture.getTextureReference().isAllocated()) << "uploaded at once";
+    }
+    ofImage byAbsolutePath;
+    EXPECT_TRUE(byAbsolutePath.loadImage(path("colour.png")));
+}
+
+TEST_F(Pictures, FailedLoadLogsTheErrorAndLeavesThePictureEmpty) {
+    ASSERT_TRUE(cv::imwrite(path("good.png"), cv::Mat(4, 4, CV_8UC3, cv::Scalar(255, 255, 255))));
+    std::ofstream(path("notes.png")) << "not a picture";
+    for (const char* file : {"missing.png", "notes.png", "portraits/Nobody.jpg"}) {
+        SCOPED_TRACE(file);
+        ofImage picture;
+        ASSERT_TRUE(picture.loadImage("good.png"));
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(picture.loadImage(file));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[ error ] ofImage: loadImage(): couldn't load image from \"" + std::string(file) + "\"\n");
+        EXPECT_FALSE(picture.isAllocated());
+        EXPECT_EQ(picture.getWidth(), 0);
+        EXPECT_EQ(picture.getPixels(), nullptr);
+        EXPECT_FALSE(picture.getTextureReference().isAllocated());
+        ofSetColor(255);
+        picture.draw(0, 0, 200, 150);
+        EXPECT_TRUE(near(pixel(100, 75), black)) << "an empty picture draws nothing";
+    }
+}
+
+TEST_F(Pictures, AllocateGivesZeroedPixelsThatDrawAsBlack) {
+    struct Case {
+        ofImageType type;
+        int channels;
+    };
+    for (Case c : {Case{OF_IMAGE_GRAYSCALE, 1}, Case{OF_IMAGE_COLOR, 3}, Case{OF_IMAGE_COLOR_ALPHA, 4}}) {
+        SCOPED_TRACE(c.channels);
+        ofImage picture;
+        picture.allocate(320, 240, c.type);
+        EXPECT_EQ(picture.getImageType(), c.type);
+        EXPECT_EQ(picture.getChannels(), c.channels);
+        std::vector<unsigned char> zeros(320 * 240 * c.channels, 0);
+        EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), picture.getPixels()));
+        ofBackground(255);
+        ofSetColor(255);
+        picture.draw(0, 0);
+        EXPECT_TRUE(near(pixel(100, 100), c.type == OF_IMAGE_COLOR_ALPHA ? white : black));
+    }
+}
+
+// A 2 x 2 picture: red, green on top; blue, white below.
+ofImage quadrants() {
+    ofImage picture;
+    picture.allocate(2, 2, OF_IMAGE_COLOR);
+    const unsigned char bytes[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::copy(std::begin(bytes), std::end(bytes), picture.getPixels());
+    picture.update();
+    return picture;
+}
+
+TEST_F(Pictures, DrawsAtItsOwnSizeOrStretched) {
+    ofImage picture = quadrants();
+    ofSetColor(255);
+    picture.draw(0, 0);
+    EXPECT_TRUE(near(pixel(0, 0), red));
+    EXPECT_TRUE(near(pixel(1, 0), green));
+    EXPECT_TRUE(near(pixel(0, 1), blue));
+    EXPECT_TRUE(near(pixel(1, 1), white));
+    EXPECT_TRUE(near(pixel(2, 2), black));
+
+    picture.draw(10, 10, 40, 40);
+    EXPECT_TRUE(near(pixel(15, 15), red));
+    EXPECT_TRUE(near(pixel(45, 15), green));
+    EXPECT_TRUE(near(pixel(15, 45), blue));
+    EXPECT_TRUE(near(pixel(45, 45), white));
+    EXPECT_TRUE(near(pixel(50, 30), black));
+}
+
+TEST_F(Pictures, CentreModeCentresThePicture) {
+    ofImage picture = quadrants();
+    ofSetColor(255);
+    ofSetRectMode(OF_RECTMODE_CENTER);
+    picture.draw(100, 75, 40, 40);
+    EXPECT_TRUE(near(pixel(82, 57), red));
+    EXPECT_TRUE(near(pixel(117, 92), white));
+    EXPECT_TRUE(near(pixel(78, 75), black));
+    EXPECT_TRUE(near(pixel(121, 75), black));
+}
+
+TEST_F(Pictures, DrawingIsTintedByTheCurrentColour) {
+    ofImage picture = quadrants();
+    ofSetColor(195, 229, 239);
+    picture.draw(0, 0, 100, 100);
+    EXPECT_TRUE(near(pixel(75, 75), ofColor(195, 229, 239)));
+    EXPECT_TRUE(near(pixel(10, 10), ofColor(195, 0, 0)));
+    ofSetColor(255, 255, 255, 128);
+    picture.draw(100, 0, 100, 100);
+    EXPECT_TRUE(near(pixel(175, 75), ofColor(128, 128, 128)));
+}
+
+TEST_F(Pictures, AlphaInThePictureBlends) {
+    ofImage picture;
+    picture.allocate(4, 4, OF_IMAGE_COLOR_ALPHA);
+    fill(picture, {255, 0, 0, 128});
+    picture.update();
+    ofSetColor(255);
+    picture.draw(0, 0, 40, 40);
+    EXPECT_TRUE(near(pixel(20, 20), ofColor(128, 0, 0)));
+}
+
+TEST_F(Pictures, CopiesCarryTheirOwnPixelsAndTexture) {
+    ofImage original = quadrants();
+    ofImage copied(original);
+    ofImage assigned;
+    assigned = original;
+    fill(original, {0, 0, 0});
+    original.update();
+    for (ofImage* picture : {&copied, &assigned}) {
+        EXPECT_NE(picture->getPixels(), original.getPixels());
+        EXPECT_EQ(picture->getPixels()[0], 255);
+        ofBackground(0);
+        ofSetColor(255);
+        picture->draw(0, 0, 40, 40);
+        EXPECT_TRUE(near(pixel(5, 5), red));
+        EXPECT_TRUE(near(pixel(35, 35), white));
+    }
+    ofImage empty;
+    assigned = empty;
+    EXPECT_FALSE(assigned.isAllocated());
+}
+
+TEST_F(Pictures, ExternalPixelsAreSharedAndReachTheTextureOnUpdate) {
+    std::vector<unsigned char> frame(4 * 2 * 3);
+    for (std::size_t i = 0; i < frame.size(); i += 3)
+        frame[i] = 255;
+    ofImage picture;
+    picture.setFromExternalPixels(frame.data(), 4, 2, OF_IMAGE_COLOR);
+    EXPECT_EQ(picture.getPixels(), frame.data());
+    EXPECT_EQ(picture.getWidth(), 4);
+    EXPECT_EQ(picture.getImageType(), OF_IMAGE_COLOR);
+    picture.update();
+    ofSetColor(255);
+    picture.draw(0, 0, 40, 20);
+    EXPECT_TRUE(near(pixel(20, 10), red));
+
+    for (std::size_t i = 0; i < frame.size(); i += 3) {
+        frame[i] = 0;
+        frame[i + 1] = 255;
+    }
+    EXPECT_EQ(picture.getPixels()[1], 255) << "no copy was taken";
+    picture.draw(0, 0, 40, 20);
+    EXPECT_TRUE(near(pixel(20, 10), red)) << "the texture changes only at update()";
+    picture.update();
+    picture.draw(0, 0, 40, 20);
+    EXPECT_TRUE(near(pixel(20, 10), green));
+
+    ofImage copy = picture;
+    EXPECT_NE(copy.getPixels(), frame.data()) << "a copy owns its pixels";
+}
+
+TEST_F(Pictures, ClearEmptiesThePicture) {
+    ofImage picture = quadrants();
+    picture.clear();
+    EXPECT_FALSE(picture.isAllocated());
+    EXPECT_EQ(picture.getImageType(), OF_IMAGE_UNDEFINED);
+    ofSetColor(255);
+    picture.draw(0, 0, 40, 40);
+    EXPECT_TRUE(near(pixel(20, 20), black));
+}
+
+} // namespace
