@@ -1,15 +1,18 @@
 #include "ofAppRunner.h"
 
+#include "ofBaseApp.h"
+#include "ofEvents.h"
 #include "ofGL.h"
+#include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofUtils.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
-
-#if __has_include("ofGraphics.h")
-#include "ofGraphics.h"
-#define QUILLMERE_HAS_GRAPHICS 1
-#endif
+#include <vector>
 
 namespace {
 
@@ -19,6 +22,8 @@ struct Window {
     int windowedWidth = 1280;
     int windowedHeight = 720;
     bool fullscreen = false;
+    bool fullscreenPending = false;
+    bool pendingFullscreen = false;
     bool cursorShown = true;
 };
 
@@ -47,41 +52,524 @@ void requestContextProfile() {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 }
 
-void setGraphicsDefaults() {
-#ifdef QUILLMERE_HAS_GRAPHICS
-    ofEnableAlphaBlending();
-    ofSetupScreen();
-#else
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    int width = ofGetWidth();
-    int height = ofGetHeight();
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-#ifdef QUILLMERE_GLES
-    glOrthof(0, static_cast<GLfloat>(width), static_cast<GLfloat>(height), 0, -1, 1);
-#else
-    glOrtho(0, width, height, 0, -1, 1);
-#endif
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-#endif
-}
-
 void applyFullscreen(bool fullscreen) {
-    if (!window.sdlWindow) {
-        window.fullscreen = fullscreen;
+    window.fullscreen = fullscreen;
+    if (!window.sdlWindow)
         return;
-    }
     if (fullscreen) {
         SDL_SetWindowFullscreen(window.sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(window.sdlWindow, 0);
         SDL_SetWindowSize(window.sdlWindow, window.windowedWidth, window.windowedHeight);
     }
-    window.fullscreen = fullscreen;
-    setGraphicsDefaults();
+    ofSetupScreen();
+}
+
+// The handler only records; the loop logs and ends, since little is safe inside a signal handler.
+constexpr int signalSlots = 8;
+std::atomic<int> signalsCaught{0};
+std::atomic<int> caughtSignals[signalSlots];
+int signalsLogged = 0;
+
+const int terminationSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT};
+struct sigaction previousActions[std::size(terminationSignals)];
+
+void recordSignal(int number) {
+    int slot = signalsCaught.fetch_add(1);
+    if (slot < signalSlots)
+        caughtSignals[slot].store(number);
+}
+
+void installSignalHandlers() {
+    signalsCaught.store(0);
+    signalsLogged = 0;
+    for (std::atomic<int>& slot : caughtSignals)
+        slot.store(0);
+    struct sigaction action {};
+    action.sa_handler = recordSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(terminationSignals); ++i)
+        sigaction(terminationSignals[i], &action, &previousActions[i]);
+}
+
+void restoreSignalHandlers() {
+    for (std::size_t i = 0; i < std::size(terminationSignals); ++i)
+        sigaction(terminationSignals[i], &previousActions[i], nullptr);
+}
+
+// Returns whether any termination signal has arrived.
+bool logCaughtSignals() {
+    int caught = std::min(signalsCaught.load(), signalSlots);
+    for (; signalsLogged < caught; ++signalsLogged) {
+        int number = caughtSignals[signalsLogged].load();
+        if (number == 0)
+            break;  // its handler is still storing it; logged at the next look
+        ofLogVerbose("ofAppRunner") << "sighandler caught: " << number;
+    }
+    return signalsCaught.load() > 0;
+}
+
+// Printable keys arrive as their character; keys that shift a symbol use the US layout.
+int shiftedSymbol(int c) {
+    static const char plain[] = "`1234567890-=[]\\;',./";
+    static const char shifted[] = "~!@#$%^&*()_+{}|:\"<>?";
+    for (std::size_t i = 0; plain[i]; ++i)
+        if (plain[i] == c)
+            return shifted[i];
+    return c;
+}
+
+int platformKey(const SDL_Keysym& keysym) {
+    SDL_Keycode sym = keysym.sym;
+    bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+    if (sym >= 'a' && sym <= 'z') {
+        bool upper = shift != ((keysym.mod & KMOD_CAPS) != 0);
+        return upper ? sym - 'a' + 'A' : sym;
+    }
+    if (sym >= 32 && sym < 127)
+        return shift ? shiftedSymbol(sym) : sym;
+    if (sym >= SDLK_F1 && sym <= SDLK_F12)
+        return OF_KEY_F1 + (sym - SDLK_F1);
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
+        return '1' + (sym - SDLK_KP_1);
+    switch (sym) {
+    case SDLK_ESCAPE:
+        return OF_KEY_ESC;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return OF_KEY_RETURN;
+    case SDLK_BACKSPACE:
+        return OF_KEY_BACKSPACE;
+    case SDLK_TAB:
+        return OF_KEY_TAB;
+    case SDLK_DELETE:
+        return OF_KEY_DEL;
+    case SDLK_KP_0:
+        return '0';
+    case SDLK_KP_PLUS:
+        return '+';
+    case SDLK_KP_MINUS:
+        return '-';
+    case SDLK_KP_MULTIPLY:
+        return '*';
+    case SDLK_KP_DIVIDE:
+        return '/';
+    case SDLK_KP_PERIOD:
+        return '.';
+    case SDLK_KP_EQUALS:
+        return '=';
+    case SDLK_LEFT:
+        return OF_KEY_LEFT;
+    case SDLK_UP:
+        return OF_KEY_UP;
+    case SDLK_RIGHT:
+        return OF_KEY_RIGHT;
+    case SDLK_DOWN:
+        return OF_KEY_DOWN;
+    case SDLK_PAGEUP:
+        return OF_KEY_PAGE_UP;
+    case SDLK_PAGEDOWN:
+        return OF_KEY_PAGE_DOWN;
+    case SDLK_HOME:
+        return OF_KEY_HOME;
+    case SDLK_END:
+        return OF_KEY_END;
+    case SDLK_INSERT:
+        return OF_KEY_INSERT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return OF_KEY_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return OF_KEY_ALT;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return OF_KEY_SHIFT;
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+        return OF_KEY_SUPER;
+    default:
+        return -1;
+    }
+}
+
+int heldButton(Uint32 state) {
+    if (state & SDL_BUTTON_LMASK)
+        return 0;
+    if (state & SDL_BUTTON_MMASK)
+        return 1;
+    if (state & SDL_BUTTON_RMASK)
+        return 2;
+    return -1;
+}
+
+// Routes the core events to the application's virtual operations.
+class AppHandlers {
+  public:
+    void attach(ofBaseApp* app) {
+        app_ = app;
+        ofCoreEvents& events = ofEvents();
+        ofAddListener(events.setup, this, &AppHandlers::setup, OF_EVENT_ORDER_APP);
+        ofAddListener(events.update, this, &AppHandlers::update, OF_EVENT_ORDER_APP);
+        ofAddListener(events.draw, this, &AppHandlers::draw, OF_EVENT_ORDER_APP);
+        ofAddListener(events.exit, this, &AppHandlers::exit, OF_EVENT_ORDER_APP);
+        ofAddListener(events.keyPressed, this, &AppHandlers::keyPressed, OF_EVENT_ORDER_APP);
+        ofAddListener(events.keyReleased, this, &AppHandlers::keyReleased, OF_EVENT_ORDER_APP);
+        ofAddListener(events.mouseMoved, this, &AppHandlers::mouseMoved, OF_EVENT_ORDER_APP);
+        ofAddListener(events.mouseDragged, this, &AppHandlers::mouseDragged, OF_EVENT_ORDER_APP);
+        ofAddListener(events.mousePressed, this, &AppHandlers::mousePressed, OF_EVENT_ORDER_APP);
+        ofAddListener(events.mouseReleased, this, &AppHandlers::mouseReleased, OF_EVENT_ORDER_APP);
+        ofAddListener(events.windowResized, this, &AppHandlers::windowResized, OF_EVENT_ORDER_APP);
+        ofAddListener(events.windowEntered, this, &AppHandlers::windowEntered, OF_EVENT_ORDER_APP);
+        ofAddListener(events.messageEvent, this, &AppHandlers::message, OF_EVENT_ORDER_APP);
+        ofAddListener(events.fileDragEvent, this, &AppHandlers::drag, OF_EVENT_ORDER_APP);
+    }
+
+    void detach() {
+        ofCoreEvents& events = ofEvents();
+        ofRemoveListener(events.setup, this, &AppHandlers::setup, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.update, this, &AppHandlers::update, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.draw, this, &AppHandlers::draw, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.exit, this, &AppHandlers::exit, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.keyPressed, this, &AppHandlers::keyPressed, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.keyReleased, this, &AppHandlers::keyReleased, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.mouseMoved, this, &AppHandlers::mouseMoved, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.mouseDragged, this, &AppHandlers::mouseDragged, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.mousePressed, this, &AppHandlers::mousePressed, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.mouseReleased, this, &AppHandlers::mouseReleased, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.windowResized, this, &AppHandlers::windowResized, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.windowEntered, this, &AppHandlers::windowEntered, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.messageEvent, this, &AppHandlers::message, OF_EVENT_ORDER_APP);
+        ofRemoveListener(events.fileDragEvent, this, &AppHandlers::drag, OF_EVENT_ORDER_APP);
+        app_ = nullptr;
+    }
+
+  private:
+    void setup(ofEventArgs&) { app_->setup(); }
+    void update(ofEventArgs&) { app_->update(); }
+    void draw(ofEventArgs&) { app_->draw(); }
+    void exit(ofEventArgs&) { app_->exit(); }
+    void keyPressed(ofKeyEventArgs& key) { app_->keyPressed(key.key); }
+    void keyReleased(ofKeyEventArgs& key) { app_->keyReleased(key.key); }
+    void mouseMoved(ofMouseEventArgs& mouse) { app_->mouseMoved(int(mouse.x), int(mouse.y)); }
+    void mouseDragged(ofMouseEventArgs& mouse) { app_->mouseDragged(int(mouse.x), int(mouse.y), mouse.button); }
+    void mousePressed(ofMouseEventArgs& mouse) { app_->mousePressed(int(mouse.x), int(mouse.y), mouse.button); }
+    void mouseReleased(ofMouseEventArgs& mouse) {
+        app_->mouseReleased(int(mouse.x), int(mouse.y), mouse.button);
+    }
+    void windowResized(ofResizeEventArgs& size) { app_->windowResized(size.width, size.height); }
+    void windowEntered(ofEntryEventArgs& entry) { app_->windowEntry(entry.state); }
+    void message(ofMessage& message) { app_->gotMessage(message); }
+    void drag(ofDragInfo& info) { app_->dragEvent(info); }
+
+    ofBaseApp* app_ = nullptr;
+};
+
+// A small arrow with its tip at the mouse, drawn over the frame without disturbing the GL state the
+// program has set.
+void drawCursor(float x, float y) {
+    static const GLfloat arrow[] = {0, 0, 0, 16, 11, 11};
+    GLfloat colour[4];
+    GLfloat lineWidth;
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    GLboolean textured = glIsEnabled(GL_TEXTURE_2D);
+    GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    GLboolean colourArray = glIsEnabled(GL_COLOR_ARRAY);
+    GLboolean texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(x, y, 0);
+    glVertexPointer(2, GL_FLOAT, 0, arrow);
+    glColor4f(1, 1, 1, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glLineWidth(1);
+    glColor4f(0, 0, 0, 1);
+    glDrawArrays(GL_LINE_LOOP, 0, 3);
+    glPopMatrix();
+
+    glLineWidth(lineWidth);
+    glColor4f(colour[0], colour[1], colour[2], colour[3]);
+    if (textured)
+        glEnable(GL_TEXTURE_2D);
+    if (!vertexArray)
+        glDisableClientState(GL_VERTEX_ARRAY);
+    if (colourArray)
+        glEnableClientState(GL_COLOR_ARRAY);
+    if (texCoordArray)
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+// The main loop's state. Queues keep their storage from pass to pass, so a pass allocates nothing.
+class MainLoop {
+  public:
+    MainLoop() {
+        mouseQueue_.reserve(256);
+        keyQueue_.reserve(256);
+        entryQueue_.reserve(16);
+    }
+
+    void start(ofBaseApp* app) {
+        if (running_)
+            finish();
+        if (!window.sdlWindow)
+            ofSetupOpenGL(window.windowedWidth, window.windowedHeight, OF_WINDOW);
+        app_ = app;
+        endRequested_ = false;
+        exitStatus_ = 0;
+        frameNum_ = 0;
+        frameRate_ = 60;
+        rateWindowStart_ = ofGetElapsedTimeMillis();
+        rateWindowFrames_ = 0;
+        mouseKnown_ = false;
+        handlers_.attach(app);
+        installSignalHandlers();
+        ofSeedRandom();
+        running_ = true;
+        ofNotifyEvent(ofEvents().setup, noArgs_);
+    }
+
+    bool runPass() {
+        if (!running_ || endRequested_ || logCaughtSignals())
+            return false;
+        insidePass_ = true;
+        if (window.fullscreenPending) {
+            window.fullscreenPending = false;
+            applyFullscreen(window.pendingFullscreen);
+        }
+        gatherInput();
+        deliverWindowEvents();
+        deliverMouseEvents();
+        if (deliverKeyEvents() || windowClosed_) {
+            insidePass_ = false;
+            endRequested_ = true;
+            return false;
+        }
+        ofNotifyEvent(ofEvents().update, noArgs_);
+        ofSetupScreen();
+        ofClearToBackground();
+        ofNotifyEvent(ofEvents().draw, noArgs_);
+        if (window.cursorShown && mouseKnown_)
+            drawCursor(mouseX_, mouseY_);
+        if (beforeSwap_)
+            beforeSwap_();
+        SDL_GL_SwapWindow(window.sdlWindow);
+        ++frameNum_;
+        estimateFrameRate();
+        insidePass_ = false;
+        return !endRequested_ && !logCaughtSignals();
+    }
+
+    int finish() {
+        if (!running_)
+            return exitStatus_;
+        logCaughtSignals();
+        ofNotifyEvent(ofEvents().exit, noArgs_);
+        handlers_.detach();
+        delete app_;
+        app_ = nullptr;
+        restoreSignalHandlers();
+        running_ = false;
+        insidePass_ = false;
+        return exitStatus_;
+    }
+
+    void requestExit(int status) {
+        exitStatus_ = status;
+        endRequested_ = true;
+    }
+
+    bool isRunning() const { return running_; }
+    bool insidePass() const { return insidePass_; }
+    float frameRate() const { return frameRate_; }
+    uint64_t frameNum() const { return frameNum_; }
+    void setBeforeSwap(std::function<void()> hook) { beforeSwap_ = std::move(hook); }
+
+  private:
+    void gatherInput() {
+        mouseQueue_.clear();
+        keyQueue_.clear();
+        entryQueue_.clear();
+        resized_ = false;
+        windowClosed_ = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            queue(event);
+    }
+
+    void queue(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            windowClosed_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                resized_ = true;
+            else if (event.window.event == SDL_WINDOWEVENT_ENTER || event.window.event == SDL_WINDOWEVENT_LEAVE)
+                entryQueue_.push_back(entry(event.window.event == SDL_WINDOWEVENT_ENTER));
+            break;
+        case SDL_MOUSEMOTION: {
+            int button = heldButton(event.motion.state);
+            queueMouse(button < 0 ? ofMouseEventArgs::Moved : ofMouseEventArgs::Dragged, event.motion.x,
+                       event.motion.y, std::max(button, 0));
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            queueMouse(event.type == SDL_MOUSEBUTTONDOWN ? ofMouseEventArgs::Pressed : ofMouseEventArgs::Released,
+                       event.button.x, event.button.y, event.button.button - 1);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            int key = platformKey(event.key.keysym);
+            if (key < 0)
+                break;
+            ofKeyEventArgs args;
+            args.type = event.type == SDL_KEYDOWN ? ofKeyEventArgs::Pressed : ofKeyEventArgs::Released;
+            args.key = key;
+            keyQueue_.push_back(args);
+            break;
+        }
+        case SDL_DROPFILE:
+            drop_.files.emplace_back(event.drop.file);
+            SDL_free(event.drop.file);
+            break;
+        case SDL_DROPCOMPLETE:
+            dropComplete_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    static ofEntryEventArgs entry(bool entered) {
+        ofEntryEventArgs args;
+        args.state = entered ? 1 : 0;
+        return args;
+    }
+
+    // Mouse positions are in drawable pixels, which differ from window units on dense displays.
+    void queueMouse(ofMouseEventArgs::Type type, int x, int y, int button) {
+        float scaleX = 1, scaleY = 1;
+        int windowWidth = ofGetWindowWidth(), windowHeight = ofGetWindowHeight();
+        if (windowWidth > 0 && windowHeight > 0) {
+            scaleX = float(ofGetWidth()) / windowWidth;
+            scaleY = float(ofGetHeight()) / windowHeight;
+        }
+        ofMouseEventArgs args;
+        args.type = type;
+        args.x = x * scaleX;
+        args.y = y * scaleY;
+        args.button = button;
+        mouseQueue_.push_back(args);
+    }
+
+    void deliverWindowEvents() {
+        if (resized_) {
+            ofSetupScreen();
+            ofResizeEventArgs size;
+            size.width = ofGetWidth();
+            size.height = ofGetHeight();
+            ofNotifyEvent(ofEvents().windowResized, size);
+        }
+        for (ofEntryEventArgs& entered : entryQueue_)
+            ofNotifyEvent(ofEvents().windowEntered, entered);
+        if (dropComplete_) {
+            dropComplete_ = false;
+            drop_.position = ofPoint(mouseX_, mouseY_);
+            ofNotifyEvent(ofEvents().fileDragEvent, drop_);
+            drop_.files.clear();
+        }
+    }
+
+    void deliverMouseEvents() {
+        ofCoreEvents& events = ofEvents();
+        for (ofMouseEventArgs& mouse : mouseQueue_) {
+            mouseKnown_ = true;
+            mouseX_ = mouse.x;
+            mouseY_ = mouse.y;
+            if (app_) {
+                app_->mouseX = int(mouse.x);
+                app_->mouseY = int(mouse.y);
+            }
+            switch (mouse.type) {
+            case ofMouseEventArgs::Moved:
+                ofNotifyEvent(events.mouseMoved, mouse);
+                break;
+            case ofMouseEventArgs::Dragged:
+                ofNotifyEvent(events.mouseDragged, mouse);
+                break;
+            case ofMouseEventArgs::Pressed:
+                ofNotifyEvent(events.mousePressed, mouse);
+                break;
+            case ofMouseEventArgs::Released:
+                ofNotifyEvent(events.mouseReleased, mouse);
+                break;
+            }
+        }
+    }
+
+    // Returns true when Escape was pressed: it is delivered completely, the keys after it are not.
+    bool deliverKeyEvents() {
+        ofCoreEvents& events = ofEvents();
+        for (ofKeyEventArgs& key : keyQueue_) {
+            bool pressed = key.type == ofKeyEventArgs::Pressed;
+            int code = key.key;
+            ofNotifyEvent(pressed ? events.keyPressed : events.keyReleased, key);
+            if (pressed && code == OF_KEY_ESC)
+                return true;
+        }
+        return false;
+    }
+
+    void estimateFrameRate() {
+        uint64_t now = ofGetElapsedTimeMillis();
+        if (now < rateWindowStart_) {
+            rateWindowStart_ = now;
+            rateWindowFrames_ = 0;
+        }
+        ++rateWindowFrames_;
+        uint64_t span = now - rateWindowStart_;
+        if (span >= 1000) {
+            frameRate_ = rateWindowFrames_ * 1000.0f / span;
+            rateWindowStart_ = now;
+            rateWindowFrames_ = 0;
+        }
+    }
+
+    ofBaseApp* app_ = nullptr;
+    AppHandlers handlers_;
+    ofEventArgs noArgs_;
+    bool running_ = false;
+    bool insidePass_ = false;
+    bool endRequested_ = false;
+    bool windowClosed_ = false;
+    bool resized_ = false;
+    bool dropComplete_ = false;
+    int exitStatus_ = 0;
+    uint64_t frameNum_ = 0;
+    float frameRate_ = 60;
+    uint64_t rateWindowStart_ = 0;
+    int rateWindowFrames_ = 0;
+    bool mouseKnown_ = false;
+    float mouseX_ = 0;
+    float mouseY_ = 0;
+    std::vector<ofMouseEventArgs> mouseQueue_;
+    std::vector<ofKeyEventArgs> keyQueue_;
+    std::vector<ofEntryEventArgs> entryQueue_;
+    ofDragInfo drop_;
+    std::function<void()> beforeSwap_;
+};
+
+MainLoop& mainLoop() {
+    static MainLoop loop;
+    return loop;
 }
 
 } // namespace
@@ -109,15 +597,33 @@ void ofSetupOpenGL(int width, int height, int mode) {
     if (!window.context)
         failWithoutDisplay("no display, the GL context could not be created");
     SDL_GL_MakeCurrent(window.sdlWindow, window.context);
+    SDL_StopTextInput();
     ofSetVerticalSync(true);
-    setGraphicsDefaults();
+    ofSetupGraphicsDefaults();
+    ofSetupScreen();
 }
 
-void ofToggleFullscreen() { ofSetFullscreen(!window.fullscreen); }
+int ofRunApp(ofBaseApp* app) {
+    ofMainLoop::start(app);
+    while (ofMainLoop::runPass()) {
+    }
+    return ofMainLoop::finish();
+}
+
+void ofExit(int status) { mainLoop().requestExit(status); }
+
+void ofToggleFullscreen() {
+    bool current = window.fullscreenPending ? window.pendingFullscreen : window.fullscreen;
+    ofSetFullscreen(!current);
+}
 
 void ofSetFullscreen(bool fullscreen) {
-    if (fullscreen != window.fullscreen)
+    if (mainLoop().insidePass()) {
+        window.fullscreenPending = fullscreen != window.fullscreen;
+        window.pendingFullscreen = fullscreen;
+    } else if (fullscreen != window.fullscreen) {
         applyFullscreen(fullscreen);
+    }
 }
 
 void ofSetWindowShape(int width, int height) {
@@ -125,7 +631,7 @@ void ofSetWindowShape(int width, int height) {
     window.windowedHeight = height;
     if (window.sdlWindow && !window.fullscreen) {
         SDL_SetWindowSize(window.sdlWindow, width, height);
-        setGraphicsDefaults();
+        ofSetupScreen();
     }
 }
 
@@ -177,3 +683,17 @@ int ofGetWindowHeight() {
     SDL_GetWindowSize(window.sdlWindow, nullptr, &height);
     return height;
 }
+
+float ofGetFrameRate() { return mainLoop().frameRate(); }
+
+uint64_t ofGetFrameNum() { return mainLoop().frameNum(); }
+
+void ofMainLoop::start(ofBaseApp* app) { mainLoop().start(app); }
+
+bool ofMainLoop::runPass() { return mainLoop().runPass(); }
+
+int ofMainLoop::finish() { return mainLoop().finish(); }
+
+bool ofMainLoop::isRunning() { return mainLoop().isRunning(); }
+
+void ofMainLoop::setBeforeSwap(std::function<void()> hook) { mainLoop().setBeforeSwap(std::move(hook)); }
