@@ -31,9 +31,10 @@ constexpr int kSmallestAtlas = 64;
 std::uint32_t nextCodePoint(const std::string& text, std::size_t& i) {
     const auto byteAt = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byteAt(i);
-    const int extra = (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2
-                      : (lead >= 0xF0 && lead <= 0xF4)                                      ? 3
-                                                                                             : 0;
+    const int extra = (lead >= 0xC2 && lead <= 0xDF)   ? 1
+                      : (lead >= 0xE0 && lead <= 0xEF) ? 2
+                      : (lead >= 0xF0 && lead <= 0xF4) ? 3
+                                                       : 0;
     if (extra == 0 || i + extra >= text.size()) {
         ++i;
         return lead;
@@ -316,8 +317,8 @@ ofTrueTypeFont::AtlasTexture& ofTrueTypeFont::AtlasTexture::operator=(AtlasTextu
     return *this;
 }
 
-bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool antialiased, bool fullCharacterSet,
-                              bool /*makeContours*/, float /*simplifyAmt*/, int dpi) {
+bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool antialiased,
+                              bool fullCharacterSet, bool /*makeContours*/, float /*simplifyAmt*/, int dpi) {
     *this = ofTrueTypeFont();
     const auto fail = [&filename](const std::string& reason) {
         ofLogError(kModule) << "loadFont(): couldn't load \"" << filename << "\": " << reason;
@@ -355,8 +356,9 @@ bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool an
         return fail("the face has no size " + std::to_string(fontsize));
     }
     if (fromSystem) {
-        ofLogNotice(kModule) << "loadFont(): \"" << filename << "\" is not in the data folder, using the system face \""
-                             << face->family_name << " " << face->style_name << "\" (" << source.path << ")";
+        ofLogNotice(kModule) << "loadFont(): \"" << filename
+                             << "\" is not in the data folder, using the system face \"" << face->family_name
+                             << " " << face->style_name << "\" (" << source.path << ")";
     }
 
     std::vector<RenderedGlyph> rendered = renderGlyphs(face.get(), antialiased, fullCharacterSet);
@@ -405,7 +407,9 @@ bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool an
     return true;
 }
 
-bool ofTrueTypeFont::isLoaded() const { return loaded; }
+bool ofTrueTypeFont::isLoaded() const {
+    return loaded;
+}
 
 const ofTrueTypeFont::Glyph* ofTrueTypeFont::glyphFor(std::uint32_t codePoint) const {
     if (codePoint < kFirstCodePoint || codePoint - kFirstCodePoint >= glyphs.size()) {
@@ -492,6 +496,10 @@ void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch.size()));
 }
 
-float ofTrueTypeFont::getLineHeight() const { return lineHeight; }
+float ofTrueTypeFont::getLineHeight() const {
+    return lineHeight;
+}
 
-int ofTrueTypeFont::getSize() const { return size; }
+int ofTrueTypeFont::getSize() const {
+    return size;
+}

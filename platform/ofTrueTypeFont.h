@@ -55,7 +55,8 @@ class ofTrueTypeFont {
     };
 
     const Glyph* glyphFor(std::uint32_t codePoint) const;
-    template <class Visit> void forEachInkedGlyph(const std::string& text, float x, float y, Visit visit) const;
+    template <class Visit>
+    void forEachInkedGlyph(const std::string& text, float x, float y, Visit visit) const;
 
     std::vector<Glyph> glyphs;
     AtlasTexture atlas;

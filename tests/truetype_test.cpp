@@ -1,0 +1,403 @@
+#include "OffscreenApp.h"
+#include "ofBaseApp.h"
+#include "ofGL.h"
+#include "ofGraphics.h"
+#include "ofTrueTypeFont.h"
+#include "ofUtils.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+using testing::HasSubstr;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+
+bool inked(const ofColor& c) {
+    return c.r + c.g + c.b > 0;
+}
+
+// Runs whatever the current test wants drawn inside a real pass of the main loop.
+class SceneApp : public ofBaseApp {
+  public:
+    void draw() override {
+        ofSetColor(255);
+        scene();
+    }
+    std::function<void()> scene = [] {};
+};
+SceneApp* sceneApp = nullptr;
+
+// The pixels of one frame drawn on black, with the extent of everything that is not black.
+class Frame {
+  public:
+    static Frame drawn(std::function<void()> scene) {
+        ofBackground(0);
+        sceneApp->scene = std::move(scene);
+        EXPECT_EQ(OffscreenApp::runFrames(1), 1);
+        sceneApp->scene = [] {};
+        return Frame(OffscreenApp::frameRegion(0, 0, kWidth, kHeight));
+    }
+
+    const ofColor& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
+    template <class Visit> void forEachInked(Visit visit) const {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (inked(at(x, y)))
+                    visit(x, y, at(x, y));
+    }
+    bool blank() const { return ink.width == 0; }
+    // Pixel-exact box around the ink: width and height count whole pixels.
+    ofRectangle ink;
+    std::vector<ofColor> pixels;
+
+  private:
+    explicit Frame(std::vector<ofColor> read) : pixels(std::move(read)) {
+        int minX = kWidth, minY = kHeight, maxX = -1, maxY = -1;
+        forEachInked([&](int x, int y, const ofColor&) {
+            minX = std::min(minX, x);
+            minY = std::min(minY, y);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        });
+        if (maxX >= 0)
+            ink = ofRectangle(minX, minY, maxX - minX + 1, maxY - minY + 1);
+    }
+};
+
+// Swaps std::cout or std::cerr output into a string for the lifetime of the object.
+class CapturedLog {
+  public:
+    explicit CapturedLog(bool errors) : errors(errors) {
+        errors ? testing::internal::CaptureStderr() : testing::internal::CaptureStdout();
+    }
+    std::string text() {
+        if (!taken) {
+            captured =
+                errors ? testing::internal::GetCapturedStderr() : testing::internal::GetCapturedStdout();
+            taken = true;
+        }
+        return captured;
+    }
+    ~CapturedLog() { text(); }
+
+  private:
+    bool errors;
+    bool taken = false;
+    std::string captured;
+};
+
+class TrueTypeFontTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        OffscreenApp::open(kWidth, kHeight);
+        sceneApp = new SceneApp;
+        OffscreenApp::start(sceneApp);
+        font = std::make_unique<ofTrueTypeFont>();
+        ASSERT_TRUE(font->loadFont("Futura.ttc", 32));
+    }
+    static void TearDownTestSuite() {
+        font.reset();
+        OffscreenApp::finish();
+        sceneApp = nullptr;
+    }
+
+    static std::unique_ptr<ofTrueTypeFont> font;
+};
+std::unique_ptr<ofTrueTypeFont> TrueTypeFontTest::font;
+
+TEST_F(TrueTypeFontTest, AFontMissingFromTheDataFolderFallsBackToASystemFace) {
+    for (const char* name : {"Futura.ttc", "NoSuchFaceAnywhere.ttf", "fonts/Missing-Bold.otf"}) {
+        SCOPED_TRACE(name);
+        ofTrueTypeFont fallback;
+        CapturedLog notices(false);
+        ASSERT_TRUE(fallback.loadFont(name, 32));
+        EXPECT_TRUE(fallback.isLoaded());
+        EXPECT_EQ(fallback.getSize(), 32);
+        EXPECT_GT(fallback.getStringBoundingBox("Quillmere", 0, 0).width, 0);
+        const std::string log = notices.text();
+        EXPECT_THAT(log, HasSubstr("[notice ] ofTrueTypeFont: "));
+        EXPECT_THAT(log, HasSubstr(std::string("\"") + name + "\""));
+        EXPECT_THAT(log, HasSubstr("system face \""));
+    }
+}
+
+TEST_F(TrueTypeFontTest, AFontThatCannotLoadLogsAnErrorAndStaysUnloaded) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "truetype_test_data";
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "broken.ttf") << "not a font at all";
+    const std::string savedRoot = ofToDataPath("");
+    ofSetDataPathRoot(root.string());
+
+    struct Case {
+        const char* file;
+        int size;
+    };
+    for (const Case& c : {Case{"broken.ttf", 32}, Case{"Futura.ttc", 0}}) {
+        SCOPED_TRACE(c.file);
+        ofTrueTypeFont failing;
+        ASSERT_TRUE(failing.loadFont("Futura.ttc", 24)) << "a good load first, so the failure must undo it";
+        CapturedLog errors(true);
+        EXPECT_FALSE(failing.loadFont(c.file, c.size));
+        EXPECT_FALSE(failing.isLoaded());
+        EXPECT_THAT(errors.text(), HasSubstr("[ error ] ofTrueTypeFont: "));
+        EXPECT_THAT(errors.text(), HasSubstr(c.file));
+    }
+    ofSetDataPathRoot(savedRoot);
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(TrueTypeFontTest, EveryTextOperationOnAnUnloadedFontLogsAndDrawsNothing) {
+    ofTrueTypeFont neverLoaded;
+    ofTrueTypeFont failed;
+    {
+        CapturedLog loadError(true);
+        failed.loadFont("Futura.ttc", -5);
+    }
+    for (ofTrueTypeFont* unloaded : {&neverLoaded, &failed}) {
+        CapturedLog errors(true);
+        const Frame frame = Frame::drawn([&] { unloaded->drawString("Quillmere", 40, 120); });
+        const ofRectangle box = unloaded->getStringBoundingBox("Quillmere", 40, 120);
+        EXPECT_TRUE(frame.blank());
+        EXPECT_EQ(box.width, 0);
+        EXPECT_EQ(box.height, 0);
+        const std::string log = errors.text();
+        EXPECT_THAT(log, HasSubstr("[ error ] ofTrueTypeFont: drawString"));
+        EXPECT_THAT(log, HasSubstr("[ error ] ofTrueTypeFont: getStringBoundingBox"));
+    }
+}
+
+struct Placement {
+    const char* text;
+    float x, y;
+};
+
+TEST_F(TrueTypeFontTest, DrawnTextFillsExactlyItsBoundingBox) {
+    const Placement cases[] = {{"Quillmere", 40, 120},
+                               {"gjpqy", 300, 200},
+                               {"Call & Response", 5, 300},
+                               {"Options", 0, 40},
+                               {" lead and trail ", 100, 380}};
+    for (const Placement& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Frame frame = Frame::drawn([&] { font->drawString(c.text, c.x, c.y); });
+        EXPECT_EQ(frame.ink, font->getStringBoundingBox(c.text, c.x, c.y));
+    }
+}
+
+TEST_F(TrueTypeFontTest, TextIsTintedByTheCurrentColour) {
+    const ofColor colours[] = {ofColor(255, 0, 0), ofColor(0, 128, 255), ofColor(250, 250, 40)};
+    for (const ofColor& colour : colours) {
+        SCOPED_TRACE(testing::Message() << int(colour.r) << "," << int(colour.g) << "," << int(colour.b));
+        const Frame frame = Frame::drawn([&] {
+            ofSetColor(colour);
+            font->drawString("Quillmere", 40, 120);
+        });
+        int solid = 0;
+        frame.forEachInked([&](int, int, const ofColor& c) {
+            EXPECT_LE(c.r, colour.r);
+            EXPECT_LE(c.g, colour.g);
+            EXPECT_LE(c.b, colour.b);
+            solid += c == ofColor(colour.r, colour.g, colour.b, c.a);
+        });
+        EXPECT_GT(solid, 200) << "the stems are covered fully, so they show the colour itself";
+    }
+}
+
+TEST_F(TrueTypeFontTest, TranslucentColourDrawsTranslucentText) {
+    const Frame frame = Frame::drawn([] {
+        ofSetColor(255, 255, 255, 100);
+        font->drawString("Quillmere", 40, 120);
+    });
+    ASSERT_FALSE(frame.blank());
+    frame.forEachInked([](int, int, const ofColor& c) { EXPECT_LE(c.r, 101); });
+}
+
+TEST_F(TrueTypeFontTest, InkStandsOnTheBaselineExceptForDescenders) {
+    // The lowest inked row, relative to the baseline row y: flat feet end just above y, round
+    // letters may overshoot into row y, descenders hang well below.
+    struct Case {
+        const char* text;
+        int lowestFrom, lowestTo;
+    };
+    const int baseline = 200;
+    const Case cases[] = {{"HILT", -1, -1}, {"Flow", -1, 0}, {"Mirror", -1, 0}, {"gjpqy", 5, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Frame frame = Frame::drawn([&] { font->drawString(c.text, 100, baseline); });
+        ASSERT_FALSE(frame.blank());
+        EXPECT_LT(frame.ink.y, baseline - 15) << "capitals and x-height letters rise well above the baseline";
+        const int lowest = static_cast<int>(frame.ink.y + frame.ink.height) - 1 - baseline;
+        EXPECT_GE(lowest, c.lowestFrom);
+        EXPECT_LE(lowest, c.lowestTo);
+    }
+}
+
+TEST_F(TrueTypeFontTest, TheBoxGrowsWithTheSize) {
+    ofRectangle previous;
+    float previousLineHeight = 0;
+    for (int size : {8, 12, 24, 32, 64, 128}) {
+        SCOPED_TRACE(size);
+        ofTrueTypeFont sized;
+        ASSERT_TRUE(sized.loadFont("Futura.ttc", size));
+        const ofRectangle box = sized.getStringBoundingBox("Quillmere", 0, 0);
+        EXPECT_GT(box.width, previous.width);
+        EXPECT_GT(box.height, previous.height);
+        EXPECT_LT(box.y, previous.y) << "taller text reaches higher above the baseline";
+        EXPECT_GT(sized.getLineHeight(), previousLineHeight);
+        previous = box;
+        previousLineHeight = sized.getLineHeight();
+    }
+}
+
+TEST_F(TrueTypeFontTest, ResolutionScalesThePointSizeAndZeroMeans96) {
+    ofTrueTypeFont default96, explicit96, double96;
+    ASSERT_TRUE(default96.loadFont("Futura.ttc", 16, true, false, false, 0.3f, 0));
+    ASSERT_TRUE(explicit96.loadFont("Futura.ttc", 16, true, false, false, 0.3f, 96));
+    ASSERT_TRUE(double96.loadFont("Futura.ttc", 16, true, false, false, 0.3f, 192));
+    EXPECT_EQ(default96.getStringBoundingBox("Sound Wheel", 0, 0),
+              explicit96.getStringBoundingBox("Sound Wheel", 0, 0));
+    EXPECT_EQ(double96.getStringBoundingBox("Sound Wheel", 0, 0),
+              font->getStringBoundingBox("Sound Wheel", 0, 0))
+        << "16 pt at 192 dpi is the same pixel size as 32 pt at 96 dpi";
+}
+
+TEST_F(TrueTypeFontTest, BlankTextHasAnEmptyBoxAndDrawsNothing) {
+    for (const char* blank : {"", " ", "    ", "\n", " \n  "}) {
+        SCOPED_TRACE(testing::Message() << '"' << blank << '"');
+        const ofRectangle box = font->getStringBoundingBox(blank, 100, 50);
+        EXPECT_EQ(box.width, 0);
+        EXPECT_EQ(box.height, 0);
+        EXPECT_TRUE(Frame::drawn([&] { font->drawString(blank, 100, 50); }).blank());
+    }
+}
+
+TEST_F(TrueTypeFontTest, BlanksAdvanceThePenWithoutInk) {
+    const ofRectangle letter = font->getStringBoundingBox("A", 0, 0);
+    const ofRectangle leadingBlank = font->getStringBoundingBox(" A", 0, 0);
+    const ofRectangle trailingBlank = font->getStringBoundingBox("A ", 0, 0);
+    EXPECT_GT(leadingBlank.x, letter.x + 5);
+    EXPECT_EQ(leadingBlank.width, letter.width);
+    EXPECT_EQ(trailingBlank, letter);
+    EXPECT_GT(font->getStringBoundingBox("A A", 0, 0).width,
+              font->getStringBoundingBox("AA", 0, 0).width + 5);
+}
+
+TEST_F(TrueTypeFontTest, EachLineStartsAtXOneLineHeightLower) {
+    const float lineHeight = font->getLineHeight();
+    ASSERT_GT(lineHeight, font->getSize());
+    const ofRectangle one = font->getStringBoundingBox("H", 50, 100);
+    const ofRectangle three = font->getStringBoundingBox("H\nH\nH", 50, 100);
+    EXPECT_EQ(three.x, one.x);
+    EXPECT_EQ(three.y, one.y);
+    EXPECT_EQ(three.width, one.width);
+    EXPECT_EQ(three.height, one.height + 2 * lineHeight);
+
+    const Frame frame = Frame::drawn([&] { font->drawString("H\n\nH", 50, 100); });
+    EXPECT_EQ(frame.ink, font->getStringBoundingBox("H\n\nH", 50, 100));
+    const int lastRow = static_cast<int>(one.y + one.height) - 1;
+    EXPECT_TRUE(inked(frame.at(static_cast<int>(one.x), lastRow)));
+    EXPECT_TRUE(inked(frame.at(static_cast<int>(one.x), lastRow + static_cast<int>(2 * lineHeight))));
+    EXPECT_FALSE(inked(frame.at(static_cast<int>(one.x), lastRow + static_cast<int>(lineHeight))));
+}
+
+TEST_F(TrueTypeFontTest, TextFollowsTheCurrentTransform) {
+    const Frame frame = Frame::drawn([] {
+        ofPushMatrix();
+        ofTranslate(120, 60);
+        font->drawString("Space", 0, 0);
+        ofPopMatrix();
+    });
+    const ofRectangle box = font->getStringBoundingBox("Space", 120, 60);
+    EXPECT_EQ(frame.ink, box);
+}
+
+TEST_F(TrueTypeFontTest, DrawingIgnoresAndKeepsTheGlStateOthersLeft) {
+    const Frame clean = Frame::drawn([] { font->drawString("Quillmere", 40, 120); });
+
+    GLuint other = 0;
+    GLint modeAfter = 0, boundAfter = 0;
+    GLfloat textureMatrixAfter[16] = {};
+    bool textureOnAfter = true, vertexArrayOnAfter = true, texCoordArrayOnAfter = true;
+    const Frame messy = Frame::drawn([&] {
+        // What a picture's bind may leave behind: its texture bound and a scaled texture matrix.
+        glGenTextures(1, &other);
+        glBindTexture(GL_TEXTURE_2D, other);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glScalef(1.0f / 64, 1.0f / 32, 1);
+        glMatrixMode(GL_PROJECTION);
+
+        font->drawString("Quillmere", 40, 120);
+
+        glGetIntegerv(GL_MATRIX_MODE, &modeAfter);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundAfter);
+        glGetFloatv(GL_TEXTURE_MATRIX, textureMatrixAfter);
+        textureOnAfter = glIsEnabled(GL_TEXTURE_2D);
+        vertexArrayOnAfter = glIsEnabled(GL_VERTEX_ARRAY);
+        texCoordArrayOnAfter = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &other);
+    });
+    EXPECT_EQ(messy.pixels, clean.pixels);
+    EXPECT_EQ(modeAfter, GL_PROJECTION);
+    EXPECT_EQ(static_cast<GLuint>(boundAfter), other);
+    EXPECT_FLOAT_EQ(textureMatrixAfter[0], 1.0f / 64);
+    EXPECT_FLOAT_EQ(textureMatrixAfter[5], 1.0f / 32);
+    EXPECT_FALSE(textureOnAfter);
+    EXPECT_FALSE(vertexArrayOnAfter);
+    EXPECT_FALSE(texCoordArrayOnAfter);
+}
+
+TEST_F(TrueTypeFontTest, TextStaysSmoothWhileBlendingIsOffAndBlendingStaysOff) {
+    const Frame blended = Frame::drawn([] { font->drawString("Quillmere", 40, 120); });
+    bool blendingAfter = true;
+    const Frame unblended = Frame::drawn([&] {
+        ofDisableAlphaBlending();
+        font->drawString("Quillmere", 40, 120);
+        blendingAfter = glIsEnabled(GL_BLEND);
+        ofEnableAlphaBlending();
+    });
+    EXPECT_FALSE(blendingAfter);
+    EXPECT_EQ(unblended.pixels, blended.pixels);
+}
+
+TEST_F(TrueTypeFontTest, WithoutAntialiasingEveryInkedPixelIsTheFullColour) {
+    ofTrueTypeFont sharp;
+    ASSERT_TRUE(sharp.loadFont("Futura.ttc", 24, false));
+    const Frame frame = Frame::drawn([&] {
+        ofSetColor(0, 255, 0);
+        sharp.drawString("Sound Wheel", 30, 100);
+    });
+    ASSERT_FALSE(frame.blank());
+    EXPECT_EQ(frame.ink, sharp.getStringBoundingBox("Sound Wheel", 30, 100));
+    frame.forEachInked([](int, int, const ofColor& c) { EXPECT_EQ(c, ofColor(0, 255, 0)); });
+}
+
+TEST_F(TrueTypeFontTest, TheFullCharacterSetAddsLatin1LettersFromUtf8) {
+    ofTrueTypeFont full;
+    ASSERT_TRUE(full.loadFont("Futura.ttc", 32, true, true));
+    const char* const accented = "\xC3\xA9"; // é
+    EXPECT_GT(full.getStringBoundingBox(accented, 0, 0).width, 0);
+    EXPECT_EQ(font->getStringBoundingBox(accented, 0, 0).width, 0) << "printable ASCII only by default";
+    EXPECT_EQ(font->getStringBoundingBox("Zo\xC3\xAB", 0, 0), font->getStringBoundingBox("Zo", 0, 0));
+
+    const Frame frame = Frame::drawn([&] { full.drawString("Zo\xC3\xAB", 40, 100); });
+    EXPECT_EQ(frame.ink, full.getStringBoundingBox("Zo\xC3\xAB", 40, 100));
+    EXPECT_GT(frame.ink.width, full.getStringBoundingBox("Zo", 40, 100).width);
+}
+
+} // namespace
