@@ -1,6 +1,8 @@
 #include "testApp.h"
 
+#include "OptionsState.h"
 #include "PlayersFile.h"
+#include "SplashState.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 
@@ -85,7 +87,10 @@ void testApp::setup() {
 
 // Every mode is set up here, once the shared state above is complete, in the order "splash",
 // "options", "flow", "cr", "space", "soundWheel", "mirror".
-void testApp::registerModes() {}
+void testApp::registerModes() {
+    modeMachine.addState<SplashState>();
+    modeMachine.addState(std::shared_ptr<State<SharedData>>(new OptionsState));
+}
 
 void testApp::draw() {
     ofSetColor(0, 0, 0);
