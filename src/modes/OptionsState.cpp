@@ -1,10 +1,10 @@
 #include "OptionsState.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofxCv.h"
+
+#include <opencv2/imgproc.hpp>
 
 namespace {
 // Held once, so drawing a frame builds no strings.

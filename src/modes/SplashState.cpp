@@ -1,9 +1,9 @@
 #include "SplashState.h"
 
-#include <iostream>
-
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
+
+#include <iostream>
 
 namespace {
 // Held once, so drawing a frame builds no strings.
@@ -71,20 +71,6 @@ const std::string SplashState::getName() {
     return "splash";
 }
 
-void SplashState::mousePressed(int x, int y, int /*button*/) {
-    std::cout << "Mouse Pressed in Splash State!" << std::endl;
-
-    const float px = float(x);
-    const float py = float(y);
-    for (const StateButton* button :
-         {&flowButton, &crButton, &soundWheelButton, &mirrorButton, &spaceButton, &optionsButton}) {
-        if (button->isInside(px, py)) {
-            changeState(button->getLink());
-            return;
-        }
-    }
-}
-
 void SplashState::keyPressed(int key) {
     switch (key) {
     case '1':
@@ -108,5 +94,19 @@ void SplashState::keyPressed(int key) {
         break;
     default:
         break;
+    }
+}
+
+void SplashState::mousePressed(int x, int y, int /*button*/) {
+    std::cout << "Mouse Pressed in Splash State!" << std::endl;
+
+    const float px = float(x);
+    const float py = float(y);
+    for (const StateButton* button :
+         {&flowButton, &crButton, &soundWheelButton, &mirrorButton, &spaceButton, &optionsButton}) {
+        if (button->isInside(px, py)) {
+            changeState(button->getLink());
+            return;
+        }
     }
 }
