@@ -91,12 +91,17 @@ ofLogLevel ofGetLogLevel() { return globalLevel.load(); }
 
 ofLogLevel ofGetLogLevel(const std::string& module) { return levelFor(module); }
 
-ofLog::ofLog() : ofLog(OF_LOG_NOTICE, std::string()) {}
+ofLog::ofLog() : ofLog(std::string(), OF_LOG_NOTICE) {}
 
-ofLog::ofLog(ofLogLevel level) : ofLog(level, std::string()) {}
+ofLog::ofLog(ofLogLevel level) : ofLog(std::string(), level) {}
 
-ofLog::ofLog(ofLogLevel level, const std::string& module)
+ofLog::ofLog(const std::string& module, ofLogLevel level)
     : level_(level), module_(module), printing_(shouldPrint(level, module)) {}
+
+ofLog::ofLog(ofLogLevel level, const std::string& message) : ofLog(std::string(), level) {
+    if (printing_)
+        text_ << message;
+}
 
 ofLog::ofLog(ofLogLevel level, const char* format, ...)
     : level_(level), printing_(shouldPrint(level, std::string())) {

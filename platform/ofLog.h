@@ -23,6 +23,7 @@ class ofLog {
   public:
     ofLog();
     explicit ofLog(ofLogLevel level);
+    ofLog(ofLogLevel level, const std::string& message);
     ofLog(ofLogLevel level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     ~ofLog();
 
@@ -36,7 +37,7 @@ class ofLog {
     }
 
   protected:
-    ofLog(ofLogLevel level, const std::string& module);
+    ofLog(const std::string& module, ofLogLevel level);
 
   private:
     ofLogLevel level_;
@@ -47,25 +48,25 @@ class ofLog {
 
 class ofLogVerbose : public ofLog {
   public:
-    explicit ofLogVerbose(const std::string& module = "") : ofLog(OF_LOG_VERBOSE, module) {}
+    explicit ofLogVerbose(const std::string& module = "") : ofLog(module, OF_LOG_VERBOSE) {}
 };
 
 class ofLogNotice : public ofLog {
   public:
-    explicit ofLogNotice(const std::string& module = "") : ofLog(OF_LOG_NOTICE, module) {}
+    explicit ofLogNotice(const std::string& module = "") : ofLog(module, OF_LOG_NOTICE) {}
 };
 
 class ofLogWarning : public ofLog {
   public:
-    explicit ofLogWarning(const std::string& module = "") : ofLog(OF_LOG_WARNING, module) {}
+    explicit ofLogWarning(const std::string& module = "") : ofLog(module, OF_LOG_WARNING) {}
 };
 
 class ofLogError : public ofLog {
   public:
-    explicit ofLogError(const std::string& module = "") : ofLog(OF_LOG_ERROR, module) {}
+    explicit ofLogError(const std::string& module = "") : ofLog(module, OF_LOG_ERROR) {}
 };
 
 class ofLogFatalError : public ofLog {
   public:
-    explicit ofLogFatalError(const std::string& module = "") : ofLog(OF_LOG_FATAL_ERROR, module) {}
+    explicit ofLogFatalError(const std::string& module = "") : ofLog(module, OF_LOG_FATAL_ERROR) {}
 };

@@ -58,6 +58,8 @@ TEST_F(LogTest, EachLevelHasItsPaddedNameAndItsStream) {
         {[] { ofLog(OF_LOG_ERROR, "No state with name: %s.  Set it", "rhythm"); },
          "[ error ] No state with name: rhythm.  Set it\n", true},
         {[] { ofLog(OF_LOG_ERROR) << "stream form"; }, "[ error ] stream form\n", true},
+        {[] { ofLog(OF_LOG_NOTICE, std::string("100% a text, not a format")); },
+         "[notice ] 100% a text, not a format\n", false},
         {[] { ofLogFatalError("ofAppRunner") << "no display"; }, "[ fatal ] ofAppRunner: no display\n", true},
     };
     ofSetLogLevel(OF_LOG_VERBOSE);
