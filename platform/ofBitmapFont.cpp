@@ -1,6 +1,7 @@
 #include "ofBitmapFont.h"
 
 #include "ofGL.h"
+#include "ofGraphics.h"
 
 #include <cstdint>
 #include <vector>
@@ -192,14 +193,8 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, atlas.id());
-    glDisableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, positions.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(positions.size() / 2));
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    ofGraphicsDetail::drawArrays(GL_TRIANGLES, int(positions.size() / 2), positions.data(), 2,
+                                 texCoords.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_ALPHA_TEST);

@@ -54,15 +54,24 @@ void orthographic(float left, float right, float bottom, float top, float nearZ,
 #endif
 }
 
-// Plain coloured geometry: no texture, no per-vertex colours.
+// Plain coloured geometry: no texture.
 void drawPlain(GLenum mode, const float* xy, int count) {
     glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, xy);
-    glDrawArrays(mode, 0, count);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    ofGraphicsDetail::drawArrays(mode, count, xy, 2);
+}
+
+// The current colour once per vertex; grows to the largest draw, then is reused.
+std::vector<float> currentColorScratch;
+
+const float* currentColorFor(int count) {
+    std::size_t needed = std::size_t(count) * 4;
+    if (currentColorScratch.size() < needed)
+        currentColorScratch.resize(needed);
+    const ofColor& c = current.color;
+    const float rgba[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+    for (std::size_t i = 0; i < needed; i += 4)
+        std::copy(rgba, rgba + 4, &currentColorScratch[i]);
+    return currentColorScratch.data();
 }
 
 void prepareUnitCircle() {
@@ -274,4 +283,24 @@ void ofDisableNormalizedTexCoords() {
 }
 bool ofGetUsingNormalizedTexCoords() {
     return normalizedTexCoords;
+}
+
+void ofGraphicsDetail::drawArrays(unsigned int glMode, int count, const float* positions,
+                                  int componentsPerPosition, const float* texCoords, const float* colors) {
+    if (count <= 0)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(componentsPerPosition, GL_FLOAT, 0, positions);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, colors ? colors : currentColorFor(count));
+    if (texCoords) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    }
+    glDrawArrays(glMode, 0, count);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    // A colour array leaves GL's current colour undefined; raw GL drawing relies on it.
+    applyColor();
 }

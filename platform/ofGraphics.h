@@ -67,3 +67,12 @@ void ofDisableAlphaBlending();
 void ofEnableNormalizedTexCoords();
 void ofDisableNormalizedTexCoords();
 bool ofGetUsingNormalizedTexCoords();
+
+namespace ofGraphicsDetail {
+// The one road from this layer's drawing to glDrawArrays. Every draw feeds GL a colour per vertex
+// (the current colour when colors is null): one vertex layout for all drawing spares GL drivers
+// costly state switches between coloured meshes and plain shapes. Texture coordinates are used
+// when given, with whatever texture is enabled. The current colour is in force again afterwards.
+void drawArrays(unsigned int glMode, int count, const float* positions, int componentsPerPosition,
+                const float* texCoords = nullptr, const float* colors = nullptr);
+} // namespace ofGraphicsDetail

@@ -44,26 +44,7 @@ void ofMesh::draw() const {
         return;
     bool withColors = colors.size() >= vertices.size();
     bool withTexCoords = texCoords.size() >= vertices.size();
-
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-    if (withColors) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, 0, colors.data());
-    } else {
-        glDisableClientState(GL_COLOR_ARRAY);
-    }
-    if (withTexCoords) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
-    } else {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glDrawArrays(glModeFor(mode), 0, GLsizei(vertices.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    // A colour array leaves GL's current colour undefined.
-    if (withColors)
-        ofSetColor(ofGetCurrentColor());
+    ofGraphicsDetail::drawArrays(glModeFor(mode), int(vertices.size()), &vertices[0].x, 3,
+                                 withTexCoords ? &texCoords[0].x : nullptr,
+                                 withColors ? &colors[0].r : nullptr);
 }

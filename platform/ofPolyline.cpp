@@ -1,6 +1,7 @@
 #include "ofPolyline.h"
 
 #include "ofGL.h"
+#include "ofGraphics.h"
 
 void ofPolyline::clear() {
     points.clear();
@@ -11,12 +12,7 @@ void ofPolyline::draw() const {
     if (points.size() < 2)
         return;
     glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, points.data());
-    glDrawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, 0, GLsizei(points.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
+    ofGraphicsDetail::drawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, int(points.size()), &points[0].x, 3);
 }
 
 bool ofPolyline::inside(float x, float y) const {
