@@ -29,20 +29,7 @@ class CapturedOutput {
         std::cout.rdbuf(oldOut);
         std::cerr.rdbuf(oldErr);
     }
-    // OpenCV's own diagnostics ("[ WARN:...") are not the program's lines.
-    std::string text() const {
-        const std::string text = all.str();
-        std::string kept;
-        for (std::size_t start = 0; start < text.size();) {
-            std::size_t end = text.find('\n', start);
-            end = end == std::string::npos ? text.size() : end + 1;
-            if (text.compare(start, 7, "[ WARN:") != 0) {
-                kept.append(text, start, end - start);
-            }
-            start = end;
-        }
-        return kept;
-    }
+    std::string text() const { return all.str(); }
 
   private:
     std::ostringstream all;
