@@ -20,6 +20,12 @@
 
 extern char** environ;
 
+// RtAudio's PulseAudio device listing never frees its queries to the server; the leak sanitizer
+// reads this list in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libpulse.so\n";
+}
+
 namespace {
 
 // No audio system numbers its devices this high, so ALSA refuses it.
