@@ -44,6 +44,10 @@ bool glHasNonPowerOfTwo() {
     return known == 1;
 }
 
+bool supportedChannels(int channelCount) {
+    return channelCount == 1 || channelCount == 3 || channelCount == 4;
+}
+
 GLenum formatFor(int channels) {
     switch (channels) {
     case 1:
@@ -107,7 +111,7 @@ void ofTexture::clear() {
 }
 
 void ofTexture::allocate(int w, int h, int channelCount) {
-    if (w <= 0 || h <= 0) {
+    if (w <= 0 || h <= 0 || !supportedChannels(channelCount)) {
         clear();
         return;
     }
@@ -118,7 +122,7 @@ void ofTexture::allocate(int w, int h, int channelCount) {
     }
     width = w;
     height = h;
-    channels = channelCount == 1 || channelCount == 4 ? channelCount : 3;
+    channels = channelCount;
     bool exact = !forcedPowerOfTwo && glHasNonPowerOfTwo();
     storageWidth = exact ? w : nextPowerOfTwo(w);
     storageHeight = exact ? h : nextPowerOfTwo(h);
@@ -138,7 +142,7 @@ void ofTexture::allocate(int w, int h, int channelCount) {
 }
 
 void ofTexture::loadData(const unsigned char* pixels, int w, int h, int channelCount) {
-    if (!pixels || w <= 0 || h <= 0)
+    if (!pixels || w <= 0 || h <= 0 || !supportedChannels(channelCount))
         return;
     if (name == 0 || w != width || h != height || channelCount != channels)
         allocate(w, h, channelCount);

@@ -5,11 +5,13 @@
 #include "ofImage.h"
 #include "ofMesh.h"
 #include "ofPolyline.h"
+#include "ofTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -364,6 +366,37 @@ INSTANTIATE_TEST_SUITE_P(Coordinates, TexturedFan,
                              return std::string(info.param.normalized ? "Normalised" : "Pixels") +
                                     (info.param.powerOfTwo ? "PowerOfTwoStorage" : "ExactStorage");
                          });
+
+TEST_F(Drawing, TextureDrawsGreyLevelsAndFollowsChangesOfSize) {
+    ofTexture texture;
+    EXPECT_FALSE(texture.isAllocated());
+    texture.draw(0, 0, 50, 50);
+    EXPECT_TRUE(near(pixel(25, 25), black)) << "an unallocated texture draws nothing";
+
+    const unsigned char grey[3 * 2] = {60, 60, 60, 60, 60, 60};
+    texture.loadData(grey, 3, 2, 1);
+    EXPECT_EQ(texture.getWidth(), 3);
+    EXPECT_EQ(texture.getHeight(), 2);
+    ofSetColor(255);
+    texture.draw(10, 10);
+    EXPECT_TRUE(near(pixel(12, 11), ofColor(60, 60, 60)));
+    EXPECT_TRUE(near(pixel(13, 11), black));
+
+    std::vector<unsigned char> rgba(8 * 4 * 4, 200);
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    texture.loadData(rgba.data(), 8, 4, 4);
+    EXPECT_EQ(texture.getWidth(), 8);
+    ofSetRectMode(OF_RECTMODE_CENTER);
+    texture.draw(100, 75);
+    EXPECT_TRUE(near(pixel(96, 73), ofColor(200, 200, 200)));
+    EXPECT_TRUE(near(pixel(103, 76), ofColor(200, 200, 200)));
+    EXPECT_TRUE(near(pixel(95, 75), black));
+    EXPECT_TRUE(near(pixel(104, 75), black));
+
+    texture.clear();
+    EXPECT_FALSE(texture.isAllocated());
+}
 
 TEST_F(Drawing, NormalisedTexCoordsSwitch) {
     EXPECT_FALSE(ofGetUsingNormalizedTexCoords());
