@@ -16,6 +16,10 @@ namespace {
 // The clock as the overlay keeps it: the low 32 bits of the elapsed milliseconds.
 int nowMs() { return int(uint32_t(ofGetElapsedTimeMillis())); }
 
+// Unsigned 32-bit arithmetic keeps the difference right when the stored clock turns negative
+// (after 24.8 days) or wraps (after 49.7).
+uint32_t millisSince(int earlierMs) { return uint32_t(nowMs()) - uint32_t(earlierMs); }
+
 // ofRandom(n) may return n itself; the index must stay inside the list.
 int randomPlayer(std::size_t count) {
     const int n = int(count);
@@ -51,8 +55,7 @@ void NameOverlay::draw(const SharedData& shared) {
         drawName(shared, shared.users[unsigned(overlayUser) % count].name, float(h / 2));
     }
 
-    // Differences in 64 bits, so a wrap of the 32-bit clock never overflows.
-    if (int64_t(nowMs()) - int64_t(overlayLastMs) > timing.periodMs) {
+    if (millisSince(overlayLastMs) > uint32_t(timing.periodMs)) {
         overlayStep += 1;
         overlayAlpha -= timing.alphaStep;
         overlayLastMs = nowMs();
