@@ -15,12 +15,20 @@
 #include <string>
 #include <vector>
 
-// Counts the program's own allocations while a test asks for it.
+// Counts the program's own allocations while a test asks for it. Sanitizers bring allocators of their
+// own, so under them the count is not kept.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define COUNTS_ALLOCATIONS 0
+#else
+#define COUNTS_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<bool> countingAllocations{false};
 std::atomic<long> allocations{0};
 } // namespace
 
+#if COUNTS_ALLOCATIONS
 __attribute__((noinline)) void* operator new(std::size_t size) {
     if (countingAllocations.load(std::memory_order_relaxed))
         allocations.fetch_add(1, std::memory_order_relaxed);
@@ -31,6 +39,7 @@ __attribute__((noinline)) void* operator new(std::size_t size) {
 
 __attribute__((noinline)) void operator delete(void* memory) noexcept { std::free(memory); }
 __attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#endif
 
 namespace {
 
@@ -317,6 +326,8 @@ TEST_F(MainLoopTest, FrameRateIsSixtyUntilASecondOfFramesGivesAnEstimate) {
 }
 
 TEST_F(MainLoopTest, PassesAllocateNothingOnceWarmedUp) {
+    if (!COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "allocations are not counted under a sanitizer";
     struct DrawingApp : ofBaseApp {
         int keys = 0;
         void setup() override { ofBackground(10, 20, 30); }
