@@ -103,7 +103,7 @@ bool logCaughtSignals() {
     for (; signalsLogged < caught; ++signalsLogged) {
         int number = caughtSignals[signalsLogged].load();
         if (number == 0)
-            break;  // its handler is still storing it; logged at the next look
+            break; // its handler is still storing it; logged at the next look
         ofLogVerbose("ofAppRunner") << "sighandler caught: " << number;
     }
     return signalsCaught.load() > 0;
@@ -252,8 +252,12 @@ class AppHandlers {
     void keyPressed(ofKeyEventArgs& key) { app_->keyPressed(key.key); }
     void keyReleased(ofKeyEventArgs& key) { app_->keyReleased(key.key); }
     void mouseMoved(ofMouseEventArgs& mouse) { app_->mouseMoved(int(mouse.x), int(mouse.y)); }
-    void mouseDragged(ofMouseEventArgs& mouse) { app_->mouseDragged(int(mouse.x), int(mouse.y), mouse.button); }
-    void mousePressed(ofMouseEventArgs& mouse) { app_->mousePressed(int(mouse.x), int(mouse.y), mouse.button); }
+    void mouseDragged(ofMouseEventArgs& mouse) {
+        app_->mouseDragged(int(mouse.x), int(mouse.y), mouse.button);
+    }
+    void mousePressed(ofMouseEventArgs& mouse) {
+        app_->mousePressed(int(mouse.x), int(mouse.y), mouse.button);
+    }
     void mouseReleased(ofMouseEventArgs& mouse) {
         app_->mouseReleased(int(mouse.x), int(mouse.y), mouse.button);
     }
@@ -411,7 +415,8 @@ class MainLoop {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 resized_ = true;
-            else if (event.window.event == SDL_WINDOWEVENT_ENTER || event.window.event == SDL_WINDOWEVENT_LEAVE)
+            else if (event.window.event == SDL_WINDOWEVENT_ENTER ||
+                     event.window.event == SDL_WINDOWEVENT_LEAVE)
                 entryQueue_.push_back(entry(event.window.event == SDL_WINDOWEVENT_ENTER));
             break;
         case SDL_MOUSEMOTION: {
@@ -422,7 +427,8 @@ class MainLoop {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            queueMouse(event.type == SDL_MOUSEBUTTONDOWN ? ofMouseEventArgs::Pressed : ofMouseEventArgs::Released,
+            queueMouse(event.type == SDL_MOUSEBUTTONDOWN ? ofMouseEventArgs::Pressed
+                                                         : ofMouseEventArgs::Released,
                        event.button.x, event.button.y, event.button.button - 1);
             break;
         case SDL_KEYDOWN:
@@ -610,7 +616,9 @@ int ofRunApp(ofBaseApp* app) {
     return ofMainLoop::finish();
 }
 
-void ofExit(int status) { mainLoop().requestExit(status); }
+void ofExit(int status) {
+    mainLoop().requestExit(status);
+}
 
 void ofToggleFullscreen() {
     bool current = window.fullscreenPending ? window.pendingFullscreen : window.fullscreen;
@@ -684,16 +692,30 @@ int ofGetWindowHeight() {
     return height;
 }
 
-float ofGetFrameRate() { return mainLoop().frameRate(); }
+float ofGetFrameRate() {
+    return mainLoop().frameRate();
+}
 
-uint64_t ofGetFrameNum() { return mainLoop().frameNum(); }
+uint64_t ofGetFrameNum() {
+    return mainLoop().frameNum();
+}
 
-void ofMainLoop::start(ofBaseApp* app) { mainLoop().start(app); }
+void ofMainLoop::start(ofBaseApp* app) {
+    mainLoop().start(app);
+}
 
-bool ofMainLoop::runPass() { return mainLoop().runPass(); }
+bool ofMainLoop::runPass() {
+    return mainLoop().runPass();
+}
 
-int ofMainLoop::finish() { return mainLoop().finish(); }
+int ofMainLoop::finish() {
+    return mainLoop().finish();
+}
 
-bool ofMainLoop::isRunning() { return mainLoop().isRunning(); }
+bool ofMainLoop::isRunning() {
+    return mainLoop().isRunning();
+}
 
-void ofMainLoop::setBeforeSwap(std::function<void()> hook) { mainLoop().setBeforeSwap(std::move(hook)); }
+void ofMainLoop::setBeforeSwap(std::function<void()> hook) {
+    mainLoop().setBeforeSwap(std::move(hook));
+}

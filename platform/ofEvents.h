@@ -44,7 +44,7 @@ template <class T> class ofEvent : public Poco::PriorityEvent<T> {
             return;
         }
         snapshotInUse_ = true;
-        snapshot_ = this->_strategy;  // reuses the snapshot's storage: no allocation once warmed up
+        snapshot_ = this->_strategy; // reuses the snapshot's storage: no allocation once warmed up
         lock.unlock();
         SnapshotRelease release{*this};
         deliver(snapshot_, sender, args);
@@ -84,7 +84,9 @@ void ofRemoveListener(ofEvent<T>& event, Object* listener, void (Listener::*meth
     event -= Poco::priorityDelegate(static_cast<Listener*>(listener), method, priority);
 }
 
-template <class T> void ofNotifyEvent(ofEvent<T>& event, T& args) { event.notify(nullptr, args); }
+template <class T> void ofNotifyEvent(ofEvent<T>& event, T& args) {
+    event.notify(nullptr, args);
+}
 
 template <class T, class Sender> void ofNotifyEvent(ofEvent<T>& event, T& args, Sender* sender) {
     event.notify(sender, args);
@@ -162,7 +164,7 @@ struct ofResizeEventArgs : ofEventArgs {
 };
 
 struct ofEntryEventArgs : ofEventArgs {
-    int state = 0;  // 1 entered, 0 left
+    int state = 0; // 1 entered, 0 left
 };
 
 struct ofMessage {

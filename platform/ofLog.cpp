@@ -79,7 +79,9 @@ void printLine(ofLogLevel level, const std::string& module, const std::string& t
 
 } // namespace
 
-void ofSetLogLevel(ofLogLevel level) { globalLevel.store(level); }
+void ofSetLogLevel(ofLogLevel level) {
+    globalLevel.store(level);
+}
 
 void ofSetLogLevel(const std::string& module, ofLogLevel level) {
     std::lock_guard<std::mutex> lock(logMutex());
@@ -87,9 +89,13 @@ void ofSetLogLevel(const std::string& module, ofLogLevel level) {
     hasModuleLevels = true;
 }
 
-ofLogLevel ofGetLogLevel() { return globalLevel.load(); }
+ofLogLevel ofGetLogLevel() {
+    return globalLevel.load();
+}
 
-ofLogLevel ofGetLogLevel(const std::string& module) { return levelFor(module); }
+ofLogLevel ofGetLogLevel(const std::string& module) {
+    return levelFor(module);
+}
 
 ofLog::ofLog() : ofLog(std::string(), OF_LOG_NOTICE) {}
 

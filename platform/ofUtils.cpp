@@ -67,18 +67,26 @@ ElapsedClock& elapsedClock() {
 
 } // namespace
 
-float ofRandom(float max) { return unitValue() * max; }
+float ofRandom(float max) {
+    return unitValue() * max;
+}
 
-float ofRandom(float min, float max) { return min + unitValue() * (max - min); }
+float ofRandom(float min, float max) {
+    return min + unitValue() * (max - min);
+}
 
 void ofSeedRandom() {
     std::random_device device;
     generator().seed(device() ^ static_cast<unsigned>(realNowMillis()));
 }
 
-void ofSeedRandom(int seed) { generator().seed(static_cast<unsigned>(seed)); }
+void ofSeedRandom(int seed) {
+    generator().seed(static_cast<unsigned>(seed));
+}
 
-void ofSetRandomSourceForTests(std::function<float()> unit) { testUnitSource() = std::move(unit); }
+void ofSetRandomSourceForTests(std::function<float()> unit) {
+    testUnitSource() = std::move(unit);
+}
 
 float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp) {
     if (std::fabs(inMax - inMin) < 1e-12f)
@@ -107,7 +115,9 @@ std::string ofToDataPath(const std::string& path, bool absolute) {
     return resolved;
 }
 
-void ofSetDataPathRoot(const std::string& root) { dataRoot() = withTrailingSlash(root); }
+void ofSetDataPathRoot(const std::string& root) {
+    dataRoot() = withTrailingSlash(root);
+}
 
 uint64_t ofGetElapsedTimeMillis() {
     ElapsedClock& clock = elapsedClock();
@@ -116,7 +126,9 @@ uint64_t ofGetElapsedTimeMillis() {
     return now > start ? now - start : 0;
 }
 
-float ofGetElapsedTimef() { return static_cast<float>(ofGetElapsedTimeMillis()) / 1000.0f; }
+float ofGetElapsedTimef() {
+    return static_cast<float>(ofGetElapsedTimeMillis()) / 1000.0f;
+}
 
 void ofResetElapsedTimeCounter() {
     ElapsedClock& clock = elapsedClock();

@@ -78,7 +78,7 @@ TEST(EventRegistration, RemovingTakesOnlyTheMatchingRegistration) {
     ofEvent<std::string> event;
     ofAddListener(event, &a, &Recorder::onText, 100);
     ofAddListener(event, &a, &Recorder::onOther, 100);
-    ofRemoveListener(event, &a, &Recorder::onText, 200);  // no such registration
+    ofRemoveListener(event, &a, &Recorder::onText, 200); // no such registration
     ofRemoveListener(event, &a, &Recorder::onText, 100);
     fire(event);
     EXPECT_EQ(log, (CallLog{"a other:x"}));
@@ -235,8 +235,9 @@ TEST(CoreEvents, OneSetSharedByEveryoneWithTouchEventsDeliverable) {
         std::vector<int> ids;
         void onTouch(ofTouchEventArgs& touch) { ids.push_back(touch.id); }
     } recorder;
-    ofEvent<ofTouchEventArgs>* touches[] = {&ofEvents().touchDown, &ofEvents().touchUp, &ofEvents().touchMoved,
-                                            &ofEvents().touchDoubleTap, &ofEvents().touchCancelled};
+    ofEvent<ofTouchEventArgs>* touches[] = {&ofEvents().touchDown, &ofEvents().touchUp,
+                                            &ofEvents().touchMoved, &ofEvents().touchDoubleTap,
+                                            &ofEvents().touchCancelled};
     int id = 0;
     for (ofEvent<ofTouchEventArgs>* touch : touches) {
         ofAddListener(*touch, &recorder, &TouchRecorder::onTouch);

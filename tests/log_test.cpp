@@ -46,8 +46,8 @@ TEST_F(LogTest, EachLevelHasItsPaddedNameAndItsStream) {
         bool toStandardError;
     };
     const Case cases[] = {
-        {[] { ofLogVerbose("ofAppRunner") << "sighandler caught: " << 2; }, "[verbose] ofAppRunner: sighandler caught: 2\n",
-         false},
+        {[] { ofLogVerbose("ofAppRunner") << "sighandler caught: " << 2; },
+         "[verbose] ofAppRunner: sighandler caught: 2\n", false},
         {[] { ofLogNotice() << "plain"; }, "[notice ] plain\n", false},
         {[] { ofLog() << "no level given"; }, "[notice ] no level given\n", false},
         {[] { ofLogWarning("mod") << 3 << " items, " << 1.5f; }, "[warning] mod: 3 items, 1.5\n", false},
@@ -72,8 +72,8 @@ TEST_F(LogTest, EachLevelHasItsPaddedNameAndItsStream) {
 }
 
 TEST_F(LogTest, AMessageBelowTheLevelIsNotPrinted) {
-    const ofLogLevel levels[] = {OF_LOG_VERBOSE, OF_LOG_NOTICE, OF_LOG_WARNING, OF_LOG_ERROR, OF_LOG_FATAL_ERROR,
-                                 OF_LOG_SILENT};
+    const ofLogLevel levels[] = {OF_LOG_VERBOSE, OF_LOG_NOTICE,      OF_LOG_WARNING,
+                                 OF_LOG_ERROR,   OF_LOG_FATAL_ERROR, OF_LOG_SILENT};
     for (ofLogLevel threshold : levels) {
         ofSetLogLevel(threshold);
         for (ofLogLevel level : levels) {

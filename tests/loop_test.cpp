@@ -37,8 +37,12 @@ __attribute__((noinline)) void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-__attribute__((noinline)) void operator delete(void* memory) noexcept { std::free(memory); }
-__attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+__attribute__((noinline)) void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+__attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 #endif
 
 namespace {
@@ -224,7 +228,8 @@ TEST_F(MainLoopTest, ATerminationSignalEndsTheLoopAndIsLoggedVerbose) {
 
     EXPECT_TRUE(OffscreenApp::ended());
     EXPECT_EQ(log, (CallLog{"update", "draw"}));
-    EXPECT_NE(out.str().find("[verbose] ofAppRunner: sighandler caught: 15\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("[verbose] ofAppRunner: sighandler caught: 15\n"), std::string::npos)
+        << out.str();
     EXPECT_EQ(OffscreenApp::finish(), 0);
     EXPECT_EQ(log, (CallLog{"update", "draw", "exit", "deleted"}));
 }
@@ -248,7 +253,7 @@ TEST_F(MainLoopTest, OfExitEndsTheLoopAfterTheCurrentPass) {
 TEST_F(MainLoopTest, EachFrameIsClearedToTheBackgroundAfterUpdateAndBeforeDraw) {
     struct PaintingApp : ofBaseApp {
         void setup() override { ofBackground(0, 0, 255); }
-        void update() override { ofBackground(255, 0, 0); }  // cleared over before the draw
+        void update() override { ofBackground(255, 0, 0); } // cleared over before the draw
         void draw() override {
             ofSetColor(0, 255, 0);
             ofRect(10, 10, 20, 20);
@@ -268,7 +273,7 @@ TEST_F(MainLoopTest, TheCursorIsDrawnAtTheMouseWhileShown) {
     OffscreenApp::start(new BlackApp);
     OffscreenApp::pushMouse(ofMouseEventArgs::Moved, 40, 20);
     OffscreenApp::runFrames(1);
-    EXPECT_EQ(OffscreenApp::framePixel(42, 28), ofColor(0, 0, 0));  // hidden by the fixture
+    EXPECT_EQ(OffscreenApp::framePixel(42, 28), ofColor(0, 0, 0)); // hidden by the fixture
 
     ofShowCursor();
     OffscreenApp::runFrames(1);

@@ -15,10 +15,10 @@ TEST(Map, ScalesLinearlyAndClampsOnlyWhenAsked) {
         float expected;
     };
     const Case cases[] = {
-        {5, 0, 10, 0, 100, false, 50},     {0, 0, 10, 20, 30, false, 20},  {10, 0, 10, 20, 30, false, 30},
-        {15, 0, 10, 0, 100, false, 150},   {15, 0, 10, 0, 100, true, 100}, {-5, 0, 10, 0, 100, true, 0},
-        {2, 0, 10, 100, 0, false, 80},     {15, 0, 10, 100, 0, true, 0},   {-1, 0, 10, 100, 0, true, 100},
-        {7.5f, 10, 5, 0, 1, false, 0.5f},  {3, 3, 3, 7, 9, false, 7},      {0.02f, 0, 0.1f, 0, 255, true, 51},
+        {5, 0, 10, 0, 100, false, 50},    {0, 0, 10, 20, 30, false, 20},  {10, 0, 10, 20, 30, false, 30},
+        {15, 0, 10, 0, 100, false, 150},  {15, 0, 10, 0, 100, true, 100}, {-5, 0, 10, 0, 100, true, 0},
+        {2, 0, 10, 100, 0, false, 80},    {15, 0, 10, 100, 0, true, 0},   {-1, 0, 10, 100, 0, true, 100},
+        {7.5f, 10, 5, 0, 1, false, 0.5f}, {3, 3, 3, 7, 9, false, 7},      {0.02f, 0, 0.1f, 0, 255, true, 51},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ofMap(c.value, c.inMin, c.inMax, c.outMin, c.outMax, c.clamp), c.expected, 1e-4)
@@ -31,8 +31,8 @@ TEST(ToUpper, ChangesOnlyAsciiLowercaseLetters) {
         std::string in, out;
     };
     const Case cases[] = {
-        {"Light Blue", "LIGHT BLUE"}, {"asterix", "ASTERIX"}, {"x1-y2_z3!", "X1-Y2_Z3!"},
-        {"", ""},                     {"caf\xc3\xa9", "CAF\xc3\xa9"}, {"ALREADY", "ALREADY"},
+        {"Light Blue", "LIGHT BLUE"},   {"asterix", "ASTERIX"}, {"x1-y2_z3!", "X1-Y2_Z3!"}, {"", ""},
+        {"caf\xc3\xa9", "CAF\xc3\xa9"}, {"ALREADY", "ALREADY"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ofToUpper(c.in), c.out);
@@ -85,7 +85,8 @@ TEST_F(RandomTest, ATestSourceDecidesWhereInTheRangeADrawLands) {
     struct Case {
         float unit, min, max, expected;
     };
-    const Case cases[] = {{0, 0, 7, 0}, {1, 0, 7, 7}, {0.5f, 2, 4, 3}, {0.25f, -8, 8, -4}, {0.999f, 0, 1000, 999}};
+    const Case cases[] = {
+        {0, 0, 7, 0}, {1, 0, 7, 7}, {0.5f, 2, 4, 3}, {0.25f, -8, 8, -4}, {0.999f, 0, 1000, 999}};
     for (const Case& c : cases) {
         ofSetRandomSourceForTests([&c] { return c.unit; });
         EXPECT_FLOAT_EQ(ofRandom(c.min, c.max), c.expected);
@@ -165,7 +166,7 @@ TEST_F(ElapsedTimeTest, TheRealClockNeverRunsBackwards) {
     ofSetClockForTests([&now] { return now; });
     ofSetClockForTests(nullptr);
     uint64_t previous = ofGetElapsedTimeMillis();
-    EXPECT_LT(previous, 60u * 60u * 1000u);  // counts from the program's start, not the test clock's
+    EXPECT_LT(previous, 60u * 60u * 1000u); // counts from the program's start, not the test clock's
     for (int i = 0; i < 1000; ++i) {
         uint64_t next = ofGetElapsedTimeMillis();
         ASSERT_GE(next, previous);

@@ -16,7 +16,7 @@ uint64_t clockMillis = 0;
 struct Frame {
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> rgba;  // bottom row first, as GL reads it
+    std::vector<unsigned char> rgba; // bottom row first, as GL reads it
 };
 
 Frame lastFrame;
@@ -33,7 +33,9 @@ void captureFrame() {
     readBottomUp(0, 0, lastFrame.width, lastFrame.height, lastFrame.rgba);
 }
 
-ofColor colorAt(const unsigned char* rgba) { return ofColor(rgba[0], rgba[1], rgba[2], rgba[3]); }
+ofColor colorAt(const unsigned char* rgba) {
+    return ofColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
 
 std::vector<ofColor> currentRegion(int x, int y, int width, int height) {
     std::vector<unsigned char> rgba;
@@ -46,7 +48,9 @@ std::vector<ofColor> currentRegion(int x, int y, int width, int height) {
     return region;
 }
 
-Uint32 windowId() { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); }
+Uint32 windowId() {
+    return SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+}
 
 SDL_Keycode keycodeFor(int key) {
     if (key >= OF_KEY_F1 && key <= OF_KEY_F12)
@@ -79,7 +83,7 @@ SDL_Keycode keycodeFor(int key) {
     case OF_KEY_SUPER:
         return SDLK_LGUI;
     default:
-        return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;  // the rest share SDL's values
+        return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; // the rest share SDL's values
     }
 }
 
@@ -149,7 +153,9 @@ int OffscreenApp::runFrames(int count) {
     return ran;
 }
 
-bool OffscreenApp::ended() { return loopEnded; }
+bool OffscreenApp::ended() {
+    return loopEnded;
+}
 
 int OffscreenApp::finish() {
     int status = ofMainLoop::finish();
@@ -162,9 +168,13 @@ void OffscreenApp::pushKey(int key) {
     pushKeyReleased(key);
 }
 
-void OffscreenApp::pushKeyPressed(int key) { pushKeyEvent(SDL_KEYDOWN, key); }
+void OffscreenApp::pushKeyPressed(int key) {
+    pushKeyEvent(SDL_KEYDOWN, key);
+}
 
-void OffscreenApp::pushKeyReleased(int key) { pushKeyEvent(SDL_KEYUP, key); }
+void OffscreenApp::pushKeyReleased(int key) {
+    pushKeyEvent(SDL_KEYUP, key);
+}
 
 void OffscreenApp::pushMouse(ofMouseEventArgs::Type type, float x, float y, int button) {
     SDL_Event event{};
@@ -186,13 +196,17 @@ void OffscreenApp::pushMouse(ofMouseEventArgs::Type type, float x, float y, int 
     SDL_PushEvent(&event);
 }
 
-ofColor OffscreenApp::readPixel(int x, int y) { return currentRegion(x, y, 1, 1).front(); }
+ofColor OffscreenApp::readPixel(int x, int y) {
+    return currentRegion(x, y, 1, 1).front();
+}
 
 std::vector<ofColor> OffscreenApp::readRegion(int x, int y, int width, int height) {
     return currentRegion(x, y, width, height);
 }
 
-ofColor OffscreenApp::framePixel(int x, int y) { return frameRegion(x, y, 1, 1).front(); }
+ofColor OffscreenApp::framePixel(int x, int y) {
+    return frameRegion(x, y, 1, 1).front();
+}
 
 std::vector<ofColor> OffscreenApp::frameRegion(int x, int y, int width, int height) {
     std::vector<ofColor> region;
@@ -213,6 +227,10 @@ void OffscreenApp::setClock(uint64_t millis) {
     ofSetClockForTests([] { return clockMillis; });
 }
 
-void OffscreenApp::advanceClock(uint64_t millis) { clockMillis += millis; }
+void OffscreenApp::advanceClock(uint64_t millis) {
+    clockMillis += millis;
+}
 
-void OffscreenApp::useRealClock() { ofSetClockForTests(nullptr); }
+void OffscreenApp::useRealClock() {
+    ofSetClockForTests(nullptr);
+}

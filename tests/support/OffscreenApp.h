@@ -26,7 +26,7 @@ class OffscreenApp {
     static int finish();
 
     // Platform key codes: printable keys by their character, 27 Escape, OF_KEY_* for the others.
-    static void pushKey(int key);  // pressed, then released
+    static void pushKey(int key); // pressed, then released
     static void pushKeyPressed(int key);
     static void pushKeyReleased(int key);
     // Buttons 0 left, 1 middle, 2 right; a drag holds `button`.
@@ -34,8 +34,8 @@ class OffscreenApp {
 
     // What is drawn so far into the current frame, origin top left.
     static ofColor readPixel(int x, int y);
-    static std::vector<ofColor> readRegion(int x, int y, int width, int height);  // rows from the top
-    // The last frame a pass drew, as it was right before its swap.
+    static std::vector<ofColor> readRegion(int x, int y, int width, int height); // rows from the top
+    // The last frame a pass drew, as it was right before its swap; outside it reads transparent black.
     static ofColor framePixel(int x, int y);
     static std::vector<ofColor> frameRegion(int x, int y, int width, int height);
 
