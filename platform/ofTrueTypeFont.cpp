@@ -53,10 +53,18 @@ std::uint32_t nextCodePoint(const std::string& text, std::size_t& i) {
     return codePoint;
 }
 
-struct FcPatternDeleter {
+struct FontconfigDeleter {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
 };
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
+using FcPatternPtr = std::unique_ptr<FcPattern, FontconfigDeleter>;
+
+// A configuration of our own, loaded on first use and released at exit; fontconfig's implicit
+// global one is never released.
+FcConfig* fontconfig() {
+    static const std::unique_ptr<FcConfig, FontconfigDeleter> config(FcInitLoadConfigAndFonts());
+    return config.get();
+}
 
 struct FreeTypeDeleter {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -73,17 +81,18 @@ struct FontSource {
 // The system face fontconfig picks for the file's name ("Futura.ttc" asks for the family "Futura");
 // fontconfig always answers with its best match, so an unknown name still finds a face.
 std::optional<FontSource> findSystemFace(const std::string& filename) {
-    if (!FcInit()) {
+    FcConfig* const config = fontconfig();
+    if (config == nullptr) {
         return std::nullopt;
     }
     const std::string family = std::filesystem::path(filename).stem().string();
     FcPatternPtr pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    FcPatternPtr match(FcFontMatch(config, pattern.get(), &result));
     FcChar8* file = nullptr;
     if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
         return std::nullopt;

@@ -9,13 +9,61 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 
 using testing::HasSubstr;
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// Counts every allocation of the program, so a test can show a path that makes none. Every plain
+// form is replaced together, so no allocation pairs with another allocator's release; they stay out
+// of line so the compiler never pairs an inlined free with a new it cannot see through.
+namespace {
+void* countedAllocation(std::size_t size) noexcept {
+    ++allocations;
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    if (void* p = countedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -36,6 +84,7 @@ class SceneApp : public ofBaseApp {
     std::function<void()> scene = [] {};
 };
 SceneApp* sceneApp = nullptr;
+float measuredWidth = 0; // keeps the measured boxes from being optimised away
 
 // The pixels of one frame drawn on black, with the extent of everything that is not black.
 class Frame {
@@ -398,6 +447,19 @@ TEST_F(TrueTypeFontTest, TheFullCharacterSetAddsLatin1LettersFromUtf8) {
     const Frame frame = Frame::drawn([&] { full.drawString("Zo\xC3\xAB", 40, 100); });
     EXPECT_EQ(frame.ink, full.getStringBoundingBox("Zo\xC3\xAB", 40, 100));
     EXPECT_GT(frame.ink.width, full.getStringBoundingBox("Zo", 40, 100).width);
+}
+
+TEST_F(TrueTypeFontTest, MeasuringAndDrawingAgainAllocateNothing) {
+    const std::string label = "Call & Response";
+    const std::string name = "Quillmere\nSound Wheel";
+    font->drawString(name, 10, 100);
+    const long before = allocations;
+    for (int i = 0; i < 10; ++i) {
+        font->drawString(label, 10, 100);
+        font->drawString(name, 10, 200);
+        measuredWidth += font->getStringBoundingBox(name, 0, 0).width;
+    }
+    EXPECT_EQ(allocations - before, 0);
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+#include "ofAppRunner.h"
+#include "ofGL.h"
+#include "ofGraphics.h"
+#include "ofTrueTypeFont.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+// One offscreen window for the whole program; text needs a GL context to load and draw.
+void openWindowOnce() {
+    static const bool opened = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ofSetupOpenGL(1280, 720, OF_WINDOW);
+        return true;
+    }();
+    (void)opened;
+}
+
+const ofTrueTypeFont& fontOfSize(int size) {
+    openWindowOnce();
+    static ofTrueTypeFont text32;
+    static ofTrueTypeFont name128;
+    ofTrueTypeFont& font = size == 32 ? text32 : name128;
+    if (!font.isLoaded())
+        font.loadFont("Futura.ttc", size);
+    return font;
+}
+
+void BM_LoadFont(benchmark::State& state) {
+    openWindowOnce();
+    for (auto _ : state) {
+        ofTrueTypeFont font;
+        benchmark::DoNotOptimize(font.loadFont("Futura.ttc", static_cast<int>(state.range(0))));
+    }
+}
+BENCHMARK(BM_LoadFont)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+
+void BM_StringBoundingBox(benchmark::State& state) {
+    const ofTrueTypeFont& font = fontOfSize(32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.getStringBoundingBox("Call & Response", 0, 0));
+}
+BENCHMARK(BM_StringBoundingBox);
+
+// A menu label and a player's name, as a frame draws them; the GL queue is drained now and then so
+// the measurement includes the driver's share without waiting on every string.
+void BM_DrawString(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const ofTrueTypeFont& font = fontOfSize(size);
+    const char* text = size == 32 ? "Call & Response" : "Quillmere";
+    ofSetColor(255);
+    int drawn = 0;
+    for (auto _ : state) {
+        font.drawString(text, 100, 300);
+        if (++drawn % 64 == 0)
+            glFinish();
+    }
+    glFinish();
+}
+BENCHMARK(BM_DrawString)->Arg(32)->Arg(128);
+
+} // namespace
