@@ -296,3 +296,17 @@ TEST_F(Settings, SReturnsToTheMenuAndItsCaptureWaitsForTheNextVisit) {
     EXPECT_FALSE(shared().learnBackground);
     EXPECT_EQ(backgroundLevel(), 90);
 }
+
+TEST_F(Settings, WithTheOverlayOnTheTitleAndCaptionsTakeItsBlack) {
+    const int captionX = 820, captionY = 320, captionW = 280, captionH = 40;
+    OffscreenApp::runFrames(1);
+    const Ink off = inkIn(OffscreenApp::frameRegion(captionX, captionY, captionW, captionH));
+    EXPECT_GT(off.white, 50);
+    EXPECT_EQ(off.black, 0);
+
+    press('d');
+    ASSERT_TRUE(shared().debug);
+    const Ink on = inkIn(OffscreenApp::frameRegion(captionX, captionY, captionW, captionH));
+    EXPECT_GT(on.black, 50);
+    EXPECT_EQ(on.white, 0);
+}
