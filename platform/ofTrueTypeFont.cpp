@@ -430,6 +430,10 @@ const ofTrueTypeFont::Glyph* ofTrueTypeFont::glyphFor(std::uint32_t codePoint) c
 
 template <class Visit>
 void ofTrueTypeFont::forEachInkedGlyph(const std::string& text, float x, float y, Visit visit) const {
+    // Whole pixels keep every texel on a pixel: centred text often lands on a half pixel, and
+    // filtering between texels would blur it.
+    x = std::round(x);
+    y = std::round(y);
     float penX = x;
     float baseline = y;
     for (std::size_t i = 0; i < text.size();) {

@@ -231,11 +231,10 @@ struct Placement {
 };
 
 TEST_F(TrueTypeFontTest, DrawnTextFillsExactlyItsBoundingBox) {
-    const Placement cases[] = {{"Quillmere", 40, 120},
-                               {"gjpqy", 300, 200},
-                               {"Call & Response", 5, 300},
-                               {"Options", 0, 40},
-                               {" lead and trail ", 100, 380}};
+    const Placement cases[] = {{"Quillmere", 40, 120},         {"gjpqy", 300, 200},
+                               {"Call & Response", 5, 300},    {"Options", 0, 40},
+                               {" lead and trail ", 100, 380}, {"Half pixels", 40.5f, 250.5f},
+                               {"Thirds", 200.33f, 340.67f}};
     for (const Placement& c : cases) {
         SCOPED_TRACE(c.text);
         const Frame frame = Frame::drawn([&] { font->drawString(c.text, c.x, c.y); });
