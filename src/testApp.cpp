@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include "FlowState.h"
 #include "OptionsState.h"
 #include "PlayersFile.h"
 #include "SplashState.h"
@@ -90,6 +91,7 @@ void testApp::setup() {
 void testApp::registerModes() {
     modeMachine.addState<SplashState>();
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new OptionsState));
+    modeMachine.addState(std::shared_ptr<State<SharedData>>(new FlowState));
 }
 
 void testApp::draw() {
