@@ -3,6 +3,7 @@
 #include "FlowState.h"
 #include "OptionsState.h"
 #include "PlayersFile.h"
+#include "SpaceState.h"
 #include "SplashState.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
@@ -92,6 +93,7 @@ void testApp::registerModes() {
     modeMachine.addState<SplashState>();
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new OptionsState));
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new FlowState));
+    modeMachine.addState<SpaceState>();
 }
 
 void testApp::draw() {
