@@ -14,11 +14,15 @@ const NameOverlayTiming NameOverlay::mirror{352, 1, 255, 1, 1};
 namespace {
 
 // The clock as the overlay keeps it: the low 32 bits of the elapsed milliseconds.
-int nowMs() { return int(uint32_t(ofGetElapsedTimeMillis())); }
+int nowMs() {
+    return int(uint32_t(ofGetElapsedTimeMillis()));
+}
 
 // Unsigned 32-bit arithmetic keeps the difference right when the stored clock turns negative
 // (after 24.8 days) or wraps (after 49.7).
-uint32_t millisSince(int earlierMs) { return uint32_t(nowMs()) - uint32_t(earlierMs); }
+uint32_t millisSince(int earlierMs) {
+    return uint32_t(nowMs()) - uint32_t(earlierMs);
+}
 
 // ofRandom(n) may return n itself; the index must stay inside the list.
 int randomPlayer(std::size_t count) {

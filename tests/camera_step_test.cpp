@@ -29,7 +29,9 @@ const cv::Mat& texture() {
 
 // The texture seen by a camera that has turned `shift` pixels to the left, so the scene has moved
 // `shift` pixels to the right in the camera's picture.
-cv::Mat textureFrame(int shift) { return texture()(cv::Rect(200 - shift, 0, 320, 240)).clone(); }
+cv::Mat textureFrame(int shift) {
+    return texture()(cv::Rect(200 - shift, 0, 320, 240)).clone();
+}
 
 class CameraStep : public ::testing::Test {
   protected:

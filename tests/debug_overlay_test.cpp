@@ -158,7 +158,8 @@ TEST_F(DebugOverlay, ThePicturesSitInTheirPanelsAtTheirOwnSize) {
         EXPECT_EQ(OffscreenApp::readPixel(right, bottom + 1), backdrop);
         // The label is white, written from the panel's corner with the corner as its baseline.
         int white = 0;
-        for (const ofColor& c : OffscreenApp::readRegion(p.x, p.y - 8, 7 * int(std::string(p.label).size()), 8)) {
+        for (const ofColor& c :
+             OffscreenApp::readRegion(p.x, p.y - 8, 7 * int(std::string(p.label).size()), 8)) {
             white += c == ofColor(255, 255, 255);
         }
         EXPECT_GT(white, 20);
@@ -174,7 +175,8 @@ TEST_F(DebugOverlay, HullsAreDrawnInYellowMovedBy360And540) {
         int x, y;
     };
     // Points on the edges of the hulls (40, 30)-(99, 89) and (200, 100)-(239, 139).
-    const HullPoint onOutline[] = {{70, 30}, {40, 60}, {99, 60}, {70, 89}, {220, 100}, {239, 120}, {200, 120}};
+    const HullPoint onOutline[] = {{70, 30},   {40, 60},   {99, 60},  {70, 89},
+                                   {220, 100}, {239, 120}, {200, 120}};
     for (const HullPoint& p : onOutline) {
         EXPECT_TRUE(yellowNear(p.x + 360, p.y + 540)) << p.x << ", " << p.y;
     }

@@ -67,7 +67,9 @@ Span barOnScreen(int left) {
     return {float(320 - left - 80) * scale, float(320 - left) * scale};
 }
 
-float speed(const ofVec2f& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float speed(const ofVec2f& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 class FlowMode : public ::testing::Test {
   protected:

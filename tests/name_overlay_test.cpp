@@ -145,7 +145,7 @@ TEST_F(PlayerNames, TheNameIsVisibleDownToAlphaThreeAndNeverWrapsBelowZero) {
         bool visible;
     };
     const Visibility cases[] = {
-        {timings[1], 0, 255, true},  {timings[1], 42, 3, true},   {timings[1], 43, -3, false},
+        {timings[1], 0, 255, true},    {timings[1], 42, 3, true},   {timings[1], 43, -3, false},
         {timings[1], 78, -213, false}, {timings[0], 43, -3, false}, {timings[2], 254, 1, true},
         {timings[2], 255, 0, false},
     };
@@ -203,7 +203,7 @@ TEST_F(PlayerNames, SwitchedOffItDrawsNothingAndFreezesThenGoesOnWhereItStopped)
 TEST_F(PlayerNames, SpaceShowsPairsAndMovesOnByTwo) {
     struct PairCase {
         std::vector<std::string> players;
-        std::vector<int> upperPlayers;  // after 0, 1, 2, ... changes
+        std::vector<int> upperPlayers; // after 0, 1, 2, ... changes
     };
     const PairCase cases[] = {
         {{"Ada", "Bruno", "Chiara"}, {0, 2, 1, 0}},
@@ -232,7 +232,7 @@ TEST_F(PlayerNames, OneNameCentredAtHalfHeightInFlowAndMirror) {
     for (const Timing& t : {timings[1], timings[2]}) {
         SCOPED_TRACE(t.mode);
         NameOverlay overlay(t.timing);
-        resetAt(overlay, 0.7f);  // player 2 of 3
+        resetAt(overlay, 0.7f); // player 2 of 3
         ASSERT_EQ(overlay.overlayUser, 2);
         EXPECT_EQ(differingPixels(drawn(overlay), expected({{"Chiara", H / 2}})), 0);
     }
