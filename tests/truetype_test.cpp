@@ -451,14 +451,22 @@ TEST_F(TrueTypeFontTest, TheFullCharacterSetAddsLatin1LettersFromUtf8) {
 TEST_F(TrueTypeFontTest, MeasuringAndDrawingAgainAllocateNothing) {
     const std::string label = "Call & Response";
     const std::string name = "Quillmere\nSound Wheel";
-    font->drawString(name, 10, 100);
-    const long before = allocations;
-    for (int i = 0; i < 10; ++i) {
+    const auto drawBoth = [&] {
         font->drawString(label, 10, 100);
         font->drawString(name, 10, 200);
         measuredWidth += font->getStringBoundingBox(name, 0, 0).width;
+    };
+    // The first passes may make the GL driver build what it needs for textured quads; the software
+    // driver here compiles a faster variant only after a few uses.
+    for (int i = 0; i < 5; ++i) {
+        drawBoth();
+        glFinish();
     }
+    const long before = allocations;
+    for (int i = 0; i < 10; ++i)
+        drawBoth();
     EXPECT_EQ(allocations - before, 0);
+    glFinish();
 }
 
 } // namespace
