@@ -581,6 +581,12 @@ MainLoop& mainLoop() {
 } // namespace
 
 void ofSetupOpenGL(int width, int height, int mode) {
+    if (window.sdlWindow) {
+        // There is one window; asking again reshapes it.
+        ofSetWindowShape(width, height);
+        ofSetFullscreen(mode == OF_FULLSCREEN);
+        return;
+    }
     window.windowedWidth = width;
     window.windowedHeight = height;
     window.fullscreen = mode == OF_FULLSCREEN;

@@ -50,3 +50,11 @@ TEST(OffscreenWindow, ReopeningAtAnotherSizeResizes) {
     OffscreenApp::open(64, 48);
     EXPECT_EQ(ofGetWidth(), 64);
 }
+
+TEST(OffscreenWindow, SettingUpAgainReshapesTheOneWindow) {
+    OffscreenApp::open(64, 48);
+    ofSetupOpenGL(40, 30, OF_WINDOW);
+    EXPECT_EQ(ofGetWidth(), 40);
+    EXPECT_EQ(ofGetHeight(), 30);
+    OffscreenApp::open(64, 48);
+}
