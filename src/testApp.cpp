@@ -1,6 +1,7 @@
 #include "testApp.h"
 
 #include "FlowState.h"
+#include "MirrorState.h"
 #include "OptionsState.h"
 #include "PlayersFile.h"
 #include "SpaceState.h"
@@ -94,6 +95,7 @@ void testApp::registerModes() {
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new OptionsState));
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new FlowState));
     modeMachine.addState<SpaceState>();
+    modeMachine.addState(std::shared_ptr<State<SharedData>>(new MirrorState));
 }
 
 void testApp::draw() {
