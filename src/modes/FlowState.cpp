@@ -2,6 +2,7 @@
 
 #include "MirroredCameraStep.h"
 #include "ofAppRunner.h"
+#include "ModeKeys.h"
 #include "ofGraphics.h"
 #include "ofRectangle.h"
 #include "ofUtils.h"
@@ -73,27 +74,11 @@ void FlowState::keyPressed(int key) {
     case 's':
         changeState("splash");
         break;
-    case '1':
-        changeState("soundWheel");
-        shared.showNames = false;
-        break;
-    case '2':
-        changeState("mirror");
-        shared.showNames = false;
-        break;
-    case '3':
-        changeState("space");
-        shared.showNames = false;
-        break;
-    case '4':
-        // Already here: the machine keeps this mode, and only the names go off.
-        changeState("flow");
-        shared.showNames = false;
-        break;
     case 'p':
         overlay.toggle(shared);
         break;
     default:
+        switchModeByDigit(*this, key);
         break;
     }
     shared.handleDebug(key);

@@ -2,6 +2,7 @@
 
 #include "ofAppRunner.h"
 #include "ofGL.h"
+#include "ModeKeys.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
 #include "ofxCv.h"
@@ -108,27 +109,11 @@ void MirrorState::keyPressed(int key) {
     shared.handleUtils(key);
 
     switch (key) {
-    case '1':
-        changeState("soundWheel");
-        shared.showNames = false;
-        break;
-    case '2':
-        // Already here: the machine keeps this mode, and only the names go off.
-        changeState("mirror");
-        shared.showNames = false;
-        break;
-    case '3':
-        changeState("space");
-        shared.showNames = false;
-        break;
-    case '4':
-        changeState("flow");
-        shared.showNames = false;
-        break;
     case 'p':
         overlay.toggle(shared);
         break;
     default:
+        switchModeByDigit(*this, key);
         break;
     }
 }

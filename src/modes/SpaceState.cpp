@@ -2,6 +2,7 @@
 
 #include "MirroredCameraStep.h"
 #include "ofAppRunner.h"
+#include "ModeKeys.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
 
@@ -111,27 +112,11 @@ void SpaceState::keyPressed(int key) {
     case 'v':
         shared.videoOn = !shared.videoOn;
         break;
-    case '1':
-        changeState("soundWheel");
-        shared.showNames = false;
-        break;
-    case '2':
-        changeState("mirror");
-        shared.showNames = false;
-        break;
-    case '3':
-        // Already here: the machine keeps this mode, and only the names go off.
-        changeState("space");
-        shared.showNames = false;
-        break;
-    case '4':
-        changeState("flow");
-        shared.showNames = false;
-        break;
     case 'p':
         overlay.toggle(shared);
         break;
     default:
+        switchModeByDigit(*this, key);
         break;
     }
     if (ownActionFirst) {

@@ -1,6 +1,7 @@
 #include "SplashState.h"
 
 #include "ofAppRunner.h"
+#include "ModeKeys.h"
 #include "ofGraphics.h"
 
 #include <iostream>
@@ -73,26 +74,11 @@ const std::string SplashState::getName() {
 
 void SplashState::keyPressed(int key) {
     switch (key) {
-    case '1':
-        changeState("soundWheel");
-        sharedState->showNames = false;
-        break;
-    case '2':
-        changeState("mirror");
-        sharedState->showNames = false;
-        break;
-    case '3':
-        changeState("space");
-        sharedState->showNames = false;
-        break;
-    case '4':
-        changeState("flow");
-        sharedState->showNames = false;
-        break;
     case 'p':
         sharedState->showNames = !sharedState->showNames;
         break;
     default:
+        switchModeByDigit(*this, key);
         break;
     }
 }
