@@ -313,6 +313,8 @@ TEST_F(SoundStreamOnSoundServer, StopHaltsBlocksAndStartResumesThem) {
     stream_->setInput(input_);
     ASSERT_TRUE(input_.waitForBlocks(2));
     stream_->stop();
+    // A block already inside the callback when stop() is called may still land; count after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int afterStop = input_.blocks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(input_.blocks.load(), afterStop);
