@@ -2,8 +2,10 @@
 
 #include "FlowState.h"
 #include "MirrorState.h"
+#include "CRState.h"
 #include "OptionsState.h"
 #include "PlayersFile.h"
+#include "SoundWheelState.h"
 #include "SpaceState.h"
 #include "SplashState.h"
 #include "ofGraphics.h"
@@ -93,6 +95,8 @@ void testApp::setup() {
 void testApp::registerModes() {
     modeMachine.addState<SplashState>();
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new OptionsState));
+    modeMachine.addState<CRState>();
+    modeMachine.addState(std::shared_ptr<State<SharedData>>(new SoundWheelState));
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new FlowState));
     modeMachine.addState<SpaceState>();
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new MirrorState));
