@@ -1,8 +1,8 @@
 #include "testApp.h"
 
+#include "CRState.h"
 #include "FlowState.h"
 #include "MirrorState.h"
-#include "CRState.h"
 #include "OptionsState.h"
 #include "PlayersFile.h"
 #include "SoundWheelState.h"
@@ -95,10 +95,10 @@ void testApp::setup() {
 void testApp::registerModes() {
     modeMachine.addState<SplashState>();
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new OptionsState));
-    modeMachine.addState<CRState>();
-    modeMachine.addState(std::shared_ptr<State<SharedData>>(new SoundWheelState));
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new FlowState));
+    modeMachine.addState<CRState>();
     modeMachine.addState<SpaceState>();
+    modeMachine.addState(std::shared_ptr<State<SharedData>>(new SoundWheelState));
     modeMachine.addState(std::shared_ptr<State<SharedData>>(new MirrorState));
 }
 
