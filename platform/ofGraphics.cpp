@@ -18,6 +18,7 @@ struct Style {
 };
 
 Style current;
+uint64_t drawCallCount = 0; // main thread only, as GL is
 std::vector<Style> styleStack;
 ofColor background(200, 200, 200);
 bool normalizedTexCoords = false;
@@ -285,6 +286,14 @@ bool ofGetUsingNormalizedTexCoords() {
     return normalizedTexCoords;
 }
 
+void ofGraphicsDetail::countDrawCall() {
+    ++drawCallCount;
+}
+
+uint64_t ofGetDrawCallCount() {
+    return drawCallCount;
+}
+
 void ofGraphicsDetail::drawArrays(unsigned int glMode, int count, const float* positions,
                                   int componentsPerPosition, const float* texCoords, const float* colors) {
     if (count <= 0)
@@ -298,6 +307,7 @@ void ofGraphicsDetail::drawArrays(unsigned int glMode, int count, const float* p
         glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
     }
     glDrawArrays(glMode, 0, count);
+    countDrawCall();
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);

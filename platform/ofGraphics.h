@@ -2,6 +2,8 @@
 #include "ofColor.h"
 #include "ofRectangle.h"
 
+#include <cstdint>
+
 // Immediate 2D drawing on the fixed-function GL subset shared with OpenGL ES 1.1.
 // Main thread only; every call needs the window's GL context.
 
@@ -75,4 +77,10 @@ namespace ofGraphicsDetail {
 // when given, with whatever texture is enabled. The current colour is in force again afterwards.
 void drawArrays(unsigned int glMode, int count, const float* positions, int componentsPerPosition,
                 const float* texCoords = nullptr, const float* colors = nullptr);
+// For drawing that calls glDrawArrays itself (the glyph batches of TrueType text).
+void countDrawCall();
 } // namespace ofGraphicsDetail
+
+// Every glDrawArrays the layer has issued since start: the difference across a frame is its
+// draw-call count.
+uint64_t ofGetDrawCallCount();

@@ -9,6 +9,7 @@
 namespace {
 
 bool forcedPowerOfTwo = false;
+uint64_t uploadCount = 0; // main thread only, as GL is
 
 int nextPowerOfTwo(int n) {
     int p = 1;
@@ -151,6 +152,11 @@ void ofTexture::loadData(const unsigned char* pixels, int w, int h, int channelC
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, formatFor(channels), GL_UNSIGNED_BYTE, pixels);
     replicateEdges(pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
+    ++uploadCount;
+}
+
+uint64_t ofGetTextureUploadCount() {
+    return uploadCount;
 }
 
 // Copies the last column and row into the padding, so filtering at the picture's right and

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 // One GL texture holding an 8-bit picture of 1 (grey), 3 (RGB) or 4 (RGBA) channels.
@@ -46,3 +47,7 @@ class ofTexture {
     int storageWidth = 0, storageHeight = 0;
     std::vector<unsigned char> columnScratch;
 };
+
+// Every picture loadData has sent to a texture since start: the difference across a frame is its
+// upload count.
+uint64_t ofGetTextureUploadCount();

@@ -1,6 +1,7 @@
 #include "ofTrueTypeFont.h"
 
 #include "ofGL.h"
+#include "ofGraphics.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
@@ -507,6 +508,7 @@ void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &scratch.front().x);
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &scratch.front().u);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch.size()));
+    ofGraphicsDetail::countDrawCall();
 }
 
 float ofTrueTypeFont::getLineHeight() const {
