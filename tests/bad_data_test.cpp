@@ -228,10 +228,11 @@ struct BadDataCase {
     PictureCheck expectPicture;
 };
 
-// A players file of 2048 players, 10 KiB each: names too long for a file name, so no portrait is
-// looked for in vain for long.
-const int hugeFilePlayers = 2 * 1024;
-const std::size_t hugeFileEntry = 10 * 1024;
+// A players file of 256 players, 80 KiB each: names too long for a file name, so no portrait is
+// looked for in vain for long. Every player costs a blank portrait picture, so the size is in the
+// names rather than in the count.
+const int hugeFilePlayers = 256;
+const std::size_t hugeFileEntry = 80 * 1024;
 
 std::string hugePlayerName(int index) {
     char number[16];
