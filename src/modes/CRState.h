@@ -12,10 +12,11 @@
 // counts each loud sound in the shared `counter`, which the sound wheel reads.
 class CRState : public State<SharedData>, public ofBaseSoundInput {
   public:
-    // Samples per second, and the detector's start values.
+    // The microphone stream: the board's USB microphone, mono, in blocks of 512 samples.
+    static constexpr int microphoneDevice = 2;
     static constexpr int sampleRate = 44100;
     static constexpr int blockSize = 512;
-    static constexpr int microphoneDevice = 2;
+    // The detector's start values.
     static constexpr float startThreshold = 0.7f;
     static constexpr int startMinGapSamples = 13230; // 0.3 s
 
