@@ -1,5 +1,6 @@
 #include "SoundWheelState.h"
 
+#include "ModeKeys.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
@@ -108,27 +109,11 @@ void SoundWheelState::keyPressed(int key) {
     case 's':
         changeState("splash");
         break;
-    case '1':
-        // Already here: the machine keeps this mode, and only the names go off.
-        changeState("soundWheel");
-        shared.showNames = false;
-        break;
-    case '2':
-        changeState("mirror");
-        shared.showNames = false;
-        break;
-    case '3':
-        changeState("space");
-        shared.showNames = false;
-        break;
-    case '4':
-        changeState("flow");
-        shared.showNames = false;
-        break;
     case 'p':
         shared.showNames = !shared.showNames;
         break;
     default:
+        switchModeByDigit(*this, key);
         break;
     }
 }
