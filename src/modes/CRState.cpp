@@ -5,6 +5,7 @@
 #include "ofUtils.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the audio thread must not lock");
@@ -76,6 +77,11 @@ void CRState::audioIn(float* input, int bufferSize, int) {
         float a = std::fabs(input[i]);
         if (!(a > peak)) {
             a = float(double(peak) * peakDecay);
+            // After a loud sound and exact digital silence the follower would sink into denormals,
+            // which are slow on the board's floating-point unit; that far down it triggers nothing.
+            if (a < FLT_MIN) {
+                a = 0;
+            }
         }
         peak = a;
         const float level = sqrtf(peak);
