@@ -3,6 +3,8 @@
 #include "ofAppRunner.h"
 #include "ofUtils.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <iostream>
 
 namespace {
@@ -56,6 +58,19 @@ void SharedData::setupCamera(int w, int h) {
 
 void SharedData::takeNewestFrame() {
     cam.takeNewest(frame);
+}
+
+void SharedData::subtractBackground(const cv::Mat& colourPicture) {
+    cv::cvtColor(colourPicture, gray, cv::COLOR_BGR2GRAY);
+    if (learnBackground) {
+        // A buffer of its own: the next conversion into gray must not change the background.
+        grayBg = gray.clone();
+        learnBackground = false;
+    }
+    ofxCv::absdiff(gray, grayBg, grayDiff);
+    contourFinder.setThreshold(threshold);
+    contourFinder.findContours(grayDiff);
+    cv::threshold(grayDiff, grayDiff, threshold, 255, cv::THRESH_BINARY);
 }
 
 void SharedData::handleDebug(int key) {

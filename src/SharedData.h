@@ -33,6 +33,11 @@ class SharedData {
     void takeNewestFrame();
     bool hasFrame() const { return frame.data != nullptr && frame.total() != 0; }
 
+    // Reads the picture's channels as blue, green, red into `gray`, learns it as `grayBg` when
+    // `learnBackground` is set, finds the outlines that differ from the background and leaves
+    // their thresholded difference in `grayDiff`.
+    void subtractBackground(const cv::Mat& colourPicture);
+
     void handleDebug(int key);
     void handleBackground(int key);
     void handleThreshold(int key);

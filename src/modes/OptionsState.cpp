@@ -4,8 +4,6 @@
 #include "ofGraphics.h"
 #include "ofxCv.h"
 
-#include <opencv2/imgproc.hpp>
-
 namespace {
 // Held once, so drawing a frame builds no strings.
 const std::string kVideoOn = "Video On";
@@ -32,17 +30,7 @@ void OptionsState::update() {
         return;
     }
 
-    // The background subtraction reads the camera's channels as blue, green, red.
-    cv::cvtColor(shared.frame, shared.gray, cv::COLOR_BGR2GRAY);
-    if (shared.learnBackground) {
-        // A buffer of its own: the next conversion into gray must not change the background.
-        shared.grayBg = shared.gray.clone();
-        shared.learnBackground = false;
-    }
-    ofxCv::absdiff(shared.gray, shared.grayBg, shared.grayDiff);
-    shared.contourFinder.setThreshold(shared.threshold);
-    shared.contourFinder.findContours(shared.grayDiff);
-    cv::threshold(shared.grayDiff, shared.grayDiff, shared.threshold, 255, cv::THRESH_BINARY);
+    shared.subtractBackground(shared.frame);
 }
 
 void OptionsState::draw() {

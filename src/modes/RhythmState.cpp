@@ -33,24 +33,15 @@ void RhythmState::findOutlines(SharedData& shared) {
     const cv::Size half(int(lroundf(float(shared.frame.cols) * contourScale)),
                         int(lroundf(float(shared.frame.rows) * contourScale)));
     cv::resize(shared.frame, shared.small, half, 0, 0, cv::INTER_LINEAR);
-    // Read as blue, green, red, like the settings mode's background subtraction.
-    cv::cvtColor(shared.small, shared.gray, cv::COLOR_BGR2GRAY);
 
     // The settings mode learns its background from the full frame. Compared with a picture of
     // another size the background would be re-made blank, and the whole picture would become one
     // outline, so such a background is learned anew from this picture instead.
-    if (shared.grayBg.size() != shared.gray.size() || shared.grayBg.type() != shared.gray.type()) {
+    const int grayType = CV_MAKETYPE(shared.small.depth(), 1);
+    if (shared.grayBg.size() != shared.small.size() || shared.grayBg.type() != grayType) {
         shared.learnBackground = true;
     }
-    if (shared.learnBackground) {
-        shared.grayBg = shared.gray.clone();
-        shared.learnBackground = false;
-    }
-
-    ofxCv::absdiff(shared.gray, shared.grayBg, shared.grayDiff);
-    shared.contourFinder.setThreshold(shared.threshold);
-    shared.contourFinder.findContours(shared.grayDiff);
-    cv::threshold(shared.grayDiff, shared.grayDiff, shared.threshold, 255, cv::THRESH_BINARY);
+    shared.subtractBackground(shared.small);
 }
 
 // Every hull is tested, even after a hit: a ball inside two hulls is turned back twice.
