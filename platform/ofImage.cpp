@@ -110,8 +110,8 @@ ofImage& ofImage::operator=(const ofImage& other) {
     }
     takeOwnedPixels(other.width, other.height, other.type);
     std::memcpy(pixels, other.pixels, ownedPixels.size());
+    // A copy gets its own texture when it is first drawn, not when it is made.
     uploadPending = true;
-    uploadWhenPossible();
     return *this;
 }
 
@@ -159,7 +159,9 @@ void ofImage::allocate(int w, int h, ofImageType newType) {
     }
     takeOwnedPixels(w, h, newType);
     std::fill(ownedPixels.begin(), ownedPixels.end(), 0);
-    update();
+    // Uploaded when first drawn or bound: a blank picture that is loaded over or never drawn
+    // (a player's portrait before its file is read) costs no texture.
+    uploadPending = true;
 }
 
 void ofImage::setFromExternalPixels(unsigned char* external, int w, int h, ofImageType newType) {
