@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,12 @@
 // reads this list in sanitizer builds.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libpulse.so\n";
+}
+
+// The picture decoders' own locks and the software renderer's worker threads are theirs and
+// invisible to ThreadSanitizer.
+extern "C" const char* __tsan_default_suppressions() {
+    return "deadlock:libgdal.so\nrace:libtbb.so\nrace:swrast_dri.so\n";
 }
 
 namespace {
@@ -82,18 +90,20 @@ class CameraToScreen : public ::testing::TestWithParam<CameraMode> {
 
     void SetUp() override {
         OffscreenApp::setClock(1000);
-        testing::internal::CaptureStdout();
+        // Start-up's report of the players and the missing devices is not this test's business,
+        // nor is the line "space" prints on every update.
+        quietOut = std::cout.rdbuf(printed.rdbuf());
         testing::internal::CaptureStderr();
         app = new testApp;
         OffscreenApp::start(app);
+        testing::internal::GetCapturedStderr();
         app->modeMachine.changeState(GetParam().name);
     }
 
     void TearDown() override {
         OffscreenApp::finish();
         OffscreenApp::useRealClock();
-        testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
+        std::cout.rdbuf(quietOut);
     }
 
     // The capture thread's side of the hand-over.
@@ -136,6 +146,8 @@ class CameraToScreen : public ::testing::TestWithParam<CameraMode> {
     }
 
     testApp* app = nullptr;
+    std::ostringstream printed;
+    std::streambuf* quietOut = nullptr;
 };
 
 // A frame delivered before a pass is on screen at that pass's swap: no frame waits for a second
