@@ -2,6 +2,7 @@
 
 #include "OffscreenApp.h"
 #include "SharedData.h"
+#include "StandInModes.h"
 #include "testApp.h"
 
 #include "ofAppRunner.h"
@@ -21,16 +22,6 @@ namespace {
 
 const int W = 1280;
 const int H = 720;
-
-// Stands in for a mode the keys lead to, where start-up does not register the real one.
-class InertMode : public State<SharedData> {
-  public:
-    explicit InertMode(std::string name) : name(std::move(name)) {}
-    const std::string getName() override { return name; }
-
-  private:
-    std::string name;
-};
 
 cv::Mat uniformFrame(int first, int second, int third) {
     return cv::Mat(240, 320, CV_8UC3, cv::Scalar(first, second, third));

@@ -1,39 +1,17 @@
 #include "ofxJSON.h"
 
-#include "ofUtils.h"
+#include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
 // A data folder of its own, so the tests control exactly which files exist.
 class JsonFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/json_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        previousRoot = ofToDataPath("");
-        ofSetDataPathRoot(folder);
-    }
-    void TearDown() override {
-        for (const std::string& name : written) {
-            std::remove((folder + "/" + name).c_str());
-        }
-        rmdir(folder.c_str());
-        ofSetDataPathRoot(previousRoot);
-    }
-
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(folder + "/" + name, std::ios::binary) << text;
-        written.push_back(name);
-    }
+    void write(const std::string& name, const std::string& text) { data.write(name, text); }
 
     // Opens the file and returns what went to standard error.
     std::string openCapturingErrors(ofxJSONElement& document, const std::string& name, bool& opened) {
@@ -42,8 +20,7 @@ class JsonFileTest : public ::testing::Test {
         return ::testing::internal::GetCapturedStderr();
     }
 
-    std::string folder, previousRoot;
-    std::vector<std::string> written;
+    TempDataFolder data{"json_test"};
 };
 
 constexpr const char* playersText = R"({
@@ -69,7 +46,7 @@ TEST_F(JsonFileTest, ReadsARelativeNameFromTheDataFolder) {
 TEST_F(JsonFileTest, ReadsAnAbsolutePathAsItIs) {
     write("elsewhere.json", "[1, 2]");
     ofxJSONElement document;
-    ASSERT_TRUE(document.open(folder + "/elsewhere.json"));
+    ASSERT_TRUE(document.open(data.file("elsewhere.json")));
     EXPECT_EQ(document.size(), 2u);
 }
 

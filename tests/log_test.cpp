@@ -1,8 +1,8 @@
+#include "OutputCapture.h"
 #include "ofLog.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -10,33 +10,16 @@ namespace {
 // Captures both standard streams for the length of a test and restores the default level after it.
 class LogTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        savedOut_ = std::cout.rdbuf(out.rdbuf());
-        savedErr_ = std::cerr.rdbuf(err.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(savedOut_);
-        std::cerr.rdbuf(savedErr_);
-        ofSetLogLevel(OF_LOG_NOTICE);
-    }
-    void clear() {
-        out.str("");
-        err.str("");
-    }
+    void TearDown() override { ofSetLogLevel(OF_LOG_NOTICE); }
 
-    std::ostringstream out;
-    std::ostringstream err;
-
-  private:
-    std::streambuf* savedOut_ = nullptr;
-    std::streambuf* savedErr_ = nullptr;
+    OutputCapture output;
 };
 
 TEST_F(LogTest, TheDefaultLevelIsNotice) {
     EXPECT_EQ(ofGetLogLevel(), OF_LOG_NOTICE);
     ofLogVerbose() << "hidden";
     ofLogNotice() << "shown";
-    EXPECT_EQ(out.str(), "[notice ] shown\n");
+    EXPECT_EQ(output.out(), "[notice ] shown\n");
 }
 
 TEST_F(LogTest, EachLevelHasItsPaddedNameAndItsStream) {
@@ -64,10 +47,10 @@ TEST_F(LogTest, EachLevelHasItsPaddedNameAndItsStream) {
     };
     ofSetLogLevel(OF_LOG_VERBOSE);
     for (const Case& c : cases) {
-        clear();
+        output.clear();
         c.log();
-        EXPECT_EQ(c.toStandardError ? err.str() : out.str(), c.line);
-        EXPECT_EQ(c.toStandardError ? out.str() : err.str(), "");
+        EXPECT_EQ(c.toStandardError ? output.err() : output.out(), c.line);
+        EXPECT_EQ(c.toStandardError ? output.out() : output.err(), "");
     }
 }
 
@@ -77,9 +60,9 @@ TEST_F(LogTest, AMessageBelowTheLevelIsNotPrinted) {
     for (ofLogLevel threshold : levels) {
         ofSetLogLevel(threshold);
         for (ofLogLevel level : levels) {
-            clear();
+            output.clear();
             ofLog(level) << "m";
-            bool printed = !(out.str() + err.str()).empty();
+            bool printed = !output.text().empty();
             EXPECT_EQ(printed, level >= threshold && level != OF_LOG_SILENT)
                 << "level " << level << " at threshold " << threshold;
         }
@@ -96,8 +79,8 @@ TEST_F(LogTest, AModuleLevelOverridesTheGlobalLevelForThatModuleOnly) {
     ofLogNotice("ofxCvPiCam") << "loud";
     ofLogVerbose() << "global";
     ofLogError("ofThread") << "kept";
-    EXPECT_EQ(out.str(), "[notice ] ofxCvPiCam: loud\n[verbose] global\n");
-    EXPECT_EQ(err.str(), "[ error ] ofThread: kept\n");
+    EXPECT_EQ(output.out(), "[notice ] ofxCvPiCam: loud\n[verbose] global\n");
+    EXPECT_EQ(output.err(), "[ error ] ofThread: kept\n");
 }
 
 TEST_F(LogTest, AModuleLevelCanLetMoreThroughThanTheGlobalLevel) {
@@ -105,7 +88,7 @@ TEST_F(LogTest, AModuleLevelCanLetMoreThroughThanTheGlobalLevel) {
     ofSetLogLevel("chatty", OF_LOG_VERBOSE);
     ofLogVerbose("chatty") << "heard";
     ofLogWarning("other") << "not heard";
-    EXPECT_EQ(out.str(), "[verbose] chatty: heard\n");
+    EXPECT_EQ(output.out(), "[verbose] chatty: heard\n");
 }
 
 // Counts how often the log turns it into text.
@@ -125,7 +108,7 @@ TEST_F(LogTest, ValuesAreNotFormattedWhenTheLineIsNotPrinted) {
     EXPECT_EQ(formatted, 0);
     ofLogWarning() << CountedValue{&formatted};
     EXPECT_EQ(formatted, 1);
-    EXPECT_EQ(out.str(), "[warning] value\n");
+    EXPECT_EQ(output.out(), "[warning] value\n");
 }
 
 } // namespace

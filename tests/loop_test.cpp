@@ -1,49 +1,18 @@
+#include "AllocationCounter.h"
 #include "OffscreenApp.h"
+#include "OutputCapture.h"
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 
 #include <SDL.h>
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <new>
-#include <sstream>
 #include <string>
 #include <vector>
-
-// Counts the program's own allocations while a test asks for it. Sanitizers bring allocators of their
-// own, so under them the count is not kept.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define COUNTS_ALLOCATIONS 0
-#else
-#define COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-#if COUNTS_ALLOCATIONS
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-__attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-#endif
 
 namespace {
 
@@ -218,18 +187,19 @@ TEST_F(MainLoopTest, EscapeIsDeliveredCompletelyThenEndsTheLoopWithExitAndDeleti
 
 TEST_F(MainLoopTest, ATerminationSignalEndsTheLoopAndIsLoggedVerbose) {
     ofSetLogLevel(OF_LOG_VERBOSE);
-    std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    startRecording();
-    OffscreenApp::runFrames(1);
-    std::raise(SIGTERM);
-    OffscreenApp::runFrames(5);
-    std::cout.rdbuf(saved);
+    std::string printed;
+    {
+        OutputCapture output;
+        startRecording();
+        OffscreenApp::runFrames(1);
+        std::raise(SIGTERM);
+        OffscreenApp::runFrames(5);
+        printed = output.out();
+    }
 
     EXPECT_TRUE(OffscreenApp::ended());
     EXPECT_EQ(log, (CallLog{"update", "draw"}));
-    EXPECT_NE(out.str().find("[verbose] ofAppRunner: sighandler caught: 15\n"), std::string::npos)
-        << out.str();
+    EXPECT_NE(printed.find("[verbose] ofAppRunner: sighandler caught: 15\n"), std::string::npos) << printed;
     EXPECT_EQ(OffscreenApp::finish(), 0);
     EXPECT_EQ(log, (CallLog{"update", "draw", "exit", "deleted"}));
 }
@@ -331,8 +301,6 @@ TEST_F(MainLoopTest, FrameRateIsSixtyUntilASecondOfFramesGivesAnEstimate) {
 }
 
 TEST_F(MainLoopTest, PassesAllocateNothingOnceWarmedUp) {
-    if (!COUNTS_ALLOCATIONS)
-        GTEST_SKIP() << "allocations are not counted under a sanitizer";
     struct DrawingApp : ofBaseApp {
         int keys = 0;
         void setup() override { ofBackground(10, 20, 30); }
@@ -361,16 +329,15 @@ TEST_F(MainLoopTest, PassesAllocateNothingOnceWarmedUp) {
     for (int warmUp = 0; warmUp < 5; ++warmUp)
         pass(warmUp);
 
-    allocations = 0;
-    countingAllocations = true;
+    AllocationCounter::start();
     for (int frame = 0; frame < 50; ++frame)
         pass(frame);
-    countingAllocations = false;
+    const long allocations = AllocationCounter::stop();
     ofHideCursor();
     int keysSeen = app->keys;
     OffscreenApp::finish();
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(keysSeen, 55);
     EXPECT_EQ(counter.calls, 3 * 55);
 }

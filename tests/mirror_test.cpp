@@ -1,7 +1,9 @@
 #include "MirrorState.h"
 
+#include "AllocationCounter.h"
 #include "OffscreenApp.h"
 #include "SharedData.h"
+#include "StandInModes.h"
 #include "testApp.h"
 
 #include "ofAppRunner.h"
@@ -12,43 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
-
-// Counts the program's own allocations while a test asks for it; sanitizers bring allocators of their
-// own, so under them the count is not kept.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define COUNTS_ALLOCATIONS 0
-#else
-#define COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-#if COUNTS_ALLOCATIONS
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-__attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-#endif
 
 namespace {
 
@@ -149,16 +119,6 @@ void expectColorNear(const ofColor& actual, const ofColor& expected, int toleran
     EXPECT_NEAR(actual.g, expected.g, tolerance);
     EXPECT_NEAR(actual.b, expected.b, tolerance);
 }
-
-// Stands in for a mode the keys lead to, should start-up not register the real one.
-class InertMode : public State<SharedData> {
-  public:
-    explicit InertMode(std::string name) : name(std::move(name)) {}
-    const std::string getName() override { return name; }
-
-  private:
-    std::string name;
-};
 
 class MirrorMode : public ::testing::Test {
   protected:
@@ -475,17 +435,12 @@ TEST_F(MirrorMode, TheNameFadesOneStepPer352MillisecondsAndTheNextPlayerComesAtT
 }
 
 TEST_F(MirrorMode, PassesAllocateNothingOnceWarmedUp) {
-    if (!COUNTS_ALLOCATIONS) {
-        GTEST_SKIP() << "allocations are not counted under a sanitizer";
-    }
     deliver(gradientFrame());
     OffscreenApp::runFrames(3);
 
-    allocations = 0;
-    countingAllocations = true;
+    AllocationCounter::start();
     OffscreenApp::runFrames(30);
-    countingAllocations = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(AllocationCounter::stop(), 0);
 }
 
 } // namespace

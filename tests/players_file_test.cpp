@@ -1,6 +1,8 @@
 #include "OffscreenApp.h"
+#include "OutputCapture.h"
 #include "PlayersFile.h"
 #include "SharedData.h"
+#include "TempDataFolder.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "ofxJSON.h"
@@ -8,34 +10,14 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Both log streams into one text, so lines on standard output and standard error keep their order.
-class CapturedOutput {
-  public:
-    CapturedOutput() : oldOut(std::cout.rdbuf(all.rdbuf())), oldErr(std::cerr.rdbuf(all.rdbuf())) {}
-    ~CapturedOutput() {
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-    std::string text() const { return all.str(); }
-
-  private:
-    std::ostringstream all;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-};
 
 std::string loaded(const std::string& name) {
     return "portrait for " + name + " loaded successfully\n";
@@ -203,23 +185,9 @@ class PlayersFileTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { OffscreenApp::open(64, 64); }
 
-    void SetUp() override {
-        char pattern[] = "/tmp/players-file-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dataFolder = pattern;
-        originalRoot = ofToDataPath("");
-        ofSetDataPathRoot(dataFolder.string());
-        ofSetLogLevel(OF_LOG_VERBOSE);
-    }
+    void SetUp() override { ofSetLogLevel(OF_LOG_VERBOSE); }
 
-    void TearDown() override {
-        ofSetDataPathRoot(originalRoot);
-        fs::remove_all(dataFolder);
-    }
-
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dataFolder / name, std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) { data.write(name, text); }
 
     void writePortrait(const Portrait& portrait) {
         fs::path path = dataFolder / portrait.path;
@@ -234,8 +202,8 @@ class PlayersFileTest : public ::testing::Test {
         return "[notice ] SoundWheelState::setup: " + document.getRawString(true) + "\n";
     }
 
-    fs::path dataFolder;
-    std::string originalRoot;
+    TempDataFolder data{"players-file"};
+    const fs::path dataFolder{data.path()};
     std::unique_ptr<SharedData> shared = std::make_unique<SharedData>();
 };
 
@@ -252,7 +220,7 @@ TEST_F(PlayersFileTest, ReadsEachDocumentAsItsFormatSays) {
 
         std::string printed;
         {
-            CapturedOutput output;
+            OutputCapture output(OutputCapture::Streams::Together);
             readPlayersFile(*shared);
             printed = output.text();
         }
@@ -290,7 +258,7 @@ TEST_F(PlayersFileTest, AMissingOrBrokenFileGivesNoPlayersAndNoDocumentLine) {
         }
         std::string printed;
         {
-            CapturedOutput output;
+            OutputCapture output(OutputCapture::Streams::Together);
             readPlayersFile(*shared);
             printed = output.text();
         }
@@ -308,7 +276,7 @@ TEST_F(PlayersFileTest, EachPlayerOwnsItsPortraitAndTheScratchRecordHoldsTheLast
     write("Users.json", R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"},
                                       {"name": "Ann", "shape": "cross", "color": "green"}]})");
     {
-        CapturedOutput quiet;
+        OutputCapture quiet;
         readPlayersFile(*shared);
     }
     ASSERT_EQ(shared->users.size(), 2u);
@@ -322,7 +290,7 @@ TEST_F(PlayersFileTest, ThePortraitIsThePictureOfTheFile) {
     writePortrait({"portraits/Ann.jpg", 12, 6});
     write("Users.json", R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"}]})");
     {
-        CapturedOutput quiet;
+        OutputCapture quiet;
         readPlayersFile(*shared);
     }
     ASSERT_EQ(shared->users.size(), 1u);

@@ -1,4 +1,5 @@
 #include "OffscreenApp.h"
+#include "OutputCapture.h"
 #include "SharedData.h"
 #include "ofAppRunner.h"
 
@@ -6,28 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-class CapturedStdout {
-  public:
-    CapturedStdout() : old(std::cout.rdbuf(out.rdbuf())) {}
-    ~CapturedStdout() { std::cout.rdbuf(old); }
-    std::string take() {
-        std::string text = out.str();
-        out.str("");
-        return text;
-    }
-
-  private:
-    std::ostringstream out;
-    std::streambuf* old;
-};
 
 class SharedDataTest : public ::testing::Test {
   protected:
@@ -157,11 +141,11 @@ TEST_F(SharedDataTest, ColourNamesMatchInAnyLetterCase) {
         {"dark blue", 5},  {"Dark Blue", 5},  {"blue", 5},       {"bLUE", 5},
         {"purple", 6},     {"white", 7},      {"grey", 8},       {"PINK", 9},
     };
-    CapturedStdout out;
+    OutputCapture output;
     for (const Case& c : cases) {
         EXPECT_EQ(shared->mapColor(c.name), c.index) << c.name;
     }
-    EXPECT_EQ(out.take(), "");
+    EXPECT_EQ(output.takeOut(), "");
 }
 
 TEST_F(SharedDataTest, ShapeNamesMatchInAnyLetterCase) {
@@ -173,38 +157,38 @@ TEST_F(SharedDataTest, ShapeNamesMatchInAnyLetterCase) {
         {"circle", 0}, {"CROSS", 1},    {"Heart", 2},   {"hexagon", 3},
         {"sQuArE", 4}, {"triangle", 5}, {"asterix", 6}, {"ASTERIX", 6},
     };
-    CapturedStdout out;
+    OutputCapture output;
     for (const Case& c : cases) {
         EXPECT_EQ(shared->mapShape(c.name), c.index) << c.name;
     }
-    EXPECT_EQ(out.take(), "");
+    EXPECT_EQ(output.takeOut(), "");
 }
 
 TEST_F(SharedDataTest, AColourNameOutsideTheTablePrintsTheChoicesAndGivesTheFirstColour) {
-    CapturedStdout out;
+    OutputCapture output;
     for (const char* name : {"gray", "lightblue", " red", "red ", "Orange!", "", "light  blue", "PINK\n"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(shared->mapColor(name), 0);
-        EXPECT_EQ(out.take(), std::string("Color Name: ") + name +
-                                  " not recognized, acceptable inputs are:\n" + colorList);
+        EXPECT_EQ(output.takeOut(), std::string("Color Name: ") + name +
+                                        " not recognized, acceptable inputs are:\n" + colorList);
     }
 }
 
 TEST_F(SharedDataTest, AShapeNameOutsideTheTablePrintsTheChoicesAndGivesTheFirstShape) {
-    CapturedStdout out;
+    OutputCapture output;
     for (const char* name : {"asterisk", "Star", " circle", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(shared->mapShape(name), 0);
-        EXPECT_EQ(out.take(), std::string("Shape Name: ") + name +
-                                  " not recognized, acceptable inputs are:\n" + shapeList);
+        EXPECT_EQ(output.takeOut(), std::string("Shape Name: ") + name +
+                                        " not recognized, acceptable inputs are:\n" + shapeList);
     }
 }
 
 TEST_F(SharedDataTest, AnEmptyNameLeavesTwoBlanksAfterTheColon) {
-    CapturedStdout out;
+    OutputCapture output;
     shared->mapColor("");
     shared->mapShape("");
-    const std::string printed = out.take();
+    const std::string printed = output.takeOut();
     EXPECT_NE(printed.find("Color Name:  not recognized"), std::string::npos);
     EXPECT_NE(printed.find("Shape Name:  not recognized"), std::string::npos);
 }

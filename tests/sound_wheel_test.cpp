@@ -2,7 +2,9 @@
 #include "OffscreenApp.h"
 #include "SharedData.h"
 #include "SoundWheelState.h"
+#include "StandInModes.h"
 #include "State.h"
+#include "TempDataFolder.h"
 #include "testApp.h"
 
 #include "ofAppRunner.h"
@@ -16,10 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // RtAudio's PulseAudio device listing never frees its queries to the server; the leak sanitizer
@@ -80,35 +80,11 @@ SharedData::User player(const std::string& name, int shape, int colour, ofImage 
     return user;
 }
 
-// Stands in for the modes the keys lead to, so the keys are tested whichever of them the program
-// registers. It switches the name overlay on when entered, so clearing it before the switch shows.
-class StandInMode : public State<SharedData> {
+// Stand-ins for the modes the keys lead to, so the keys are tested whichever of them the program
+// registers.
+class WheelApp : public AppWithStandIns {
   public:
-    explicit StandInMode(std::string name) : name(std::move(name)) {}
-    const std::string getName() override { return name; }
-    void stateEnter() override {
-        ++entries;
-        sharedState->showNames = true;
-    }
-
-    int entries = 0;
-
-  private:
-    std::string name;
-};
-
-class WheelApp : public testApp {
-  public:
-    void setup() override {
-        for (const char* name : {"mirror", "space", "flow"}) {
-            auto mode = std::make_shared<StandInMode>(name);
-            standIns[name] = mode;
-            modeMachine.addState(mode);
-        }
-        testApp::setup();
-    }
-
-    std::map<std::string, std::shared_ptr<StandInMode>> standIns;
+    WheelApp() : AppWithStandIns({"mirror", "space", "flow"}) {}
 };
 
 // Hands samples to the microphone's receiver, as the audio callback does.
@@ -390,11 +366,6 @@ class SoundWheelWithoutPlayers : public ::testing::Test {
     }
 
     void SetUp() override {
-        previousRoot = ofToDataPath("");
-        folder = fs::temp_directory_path() / ("sound_wheel_test_" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        ofSetDataPathRoot(folder.string() + "/");
-
         app = new testApp;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -407,13 +378,10 @@ class SoundWheelWithoutPlayers : public ::testing::Test {
         testing::internal::CaptureStdout();
         OffscreenApp::finish();
         testing::internal::GetCapturedStdout();
-        ofSetDataPathRoot(previousRoot);
-        fs::remove_all(folder);
     }
 
+    TempDataFolder emptyData{"sound_wheel_test"};
     testApp* app = nullptr;
-    std::string previousRoot;
-    fs::path folder;
 };
 
 TEST_F(SoundWheelWithoutPlayers, ShowsTheBackgroundAloneAndEmptiesTheWheelWithoutMovingOn) {

@@ -1,6 +1,8 @@
 #include "OffscreenApp.h"
 #include "SharedData.h"
+#include "StandInModes.h"
 #include "State.h"
+#include "TempDataFolder.h"
 #include "testApp.h"
 
 #include "ofGraphics.h"
@@ -10,52 +12,22 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const ofColor backgroundColour(195, 229, 239);
 const ofColor white(255, 255, 255);
 
-// Stands in for a play mode: does nothing but count its entries. It switches the name overlay on
-// when entered, so a menu that cleared the overlay before the switch would be caught.
-class StandInMode : public State<SharedData> {
+// Stand-ins under the play modes' names, so the menu's targets are the same whichever play modes
+// the program registers itself.
+class MenuApp : public AppWithStandIns {
   public:
-    explicit StandInMode(std::string name) : name(std::move(name)) {}
-    const std::string getName() override { return name; }
-    void stateEnter() override {
-        ++entries;
-        sharedState->showNames = true;
-    }
-
-    int entries = 0;
-
-  private:
-    std::string name;
-};
-
-// The real application with stand-ins stored under the play modes' names first, so the menu's
-// targets are the same whichever play modes the program registers itself.
-class MenuApp : public testApp {
-  public:
-    void setup() override {
-        for (const char* name : {"flow", "cr", "space", "soundWheel", "mirror"}) {
-            auto mode = std::make_shared<StandInMode>(name);
-            standIns[name] = mode;
-            modeMachine.addState(mode);
-        }
-        testApp::setup();
-    }
+    MenuApp() : AppWithStandIns({"flow", "cr", "space", "soundWheel", "mirror"}) {}
 
     SharedData& shared() { return modeMachine.getSharedData(); }
     std::string current() { return modeMachine.getCurrentState()->getName(); }
-
-    std::map<std::string, std::shared_ptr<StandInMode>> standIns;
 };
 
 class Menu : public ::testing::Test {
@@ -119,30 +91,17 @@ const ButtonLayout layout[] = {
 // A data folder holding only the menu pictures of the layout above.
 class MenuPictures {
   public:
-    MenuPictures() : folder("/tmp/splash_test_" + std::to_string(getpid()) + "/") {
-        mkdir(folder.c_str(), 0700);
+    MenuPictures() {
         for (const ButtonLayout& button : layout) {
             if (button.picture) {
                 const cv::Scalar bgr(button.colour.b, button.colour.g, button.colour.r);
-                cv::imwrite(folder + button.picture, cv::Mat(6, 8, CV_8UC3, bgr));
+                cv::imwrite(data.file(button.picture), cv::Mat(6, 8, CV_8UC3, bgr));
             }
         }
-        previousRoot = ofToDataPath("");
-        ofSetDataPathRoot(folder);
-    }
-    ~MenuPictures() {
-        ofSetDataPathRoot(previousRoot);
-        for (const ButtonLayout& button : layout) {
-            if (button.picture) {
-                std::remove((folder + button.picture).c_str());
-            }
-        }
-        rmdir(folder.c_str());
     }
 
   private:
-    std::string folder;
-    std::string previousRoot;
+    TempDataFolder data{"splash_test"};
 };
 
 class MenuDrawing : public Menu {

@@ -1,4 +1,6 @@
 #include "OffscreenApp.h"
+#include "OutputCapture.h"
+#include "TempDataFolder.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
@@ -15,8 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -26,22 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Standard output and standard error into one text, in the order they were written.
-class CapturedOutput {
-  public:
-    CapturedOutput() : oldOut(std::cout.rdbuf(all.rdbuf())), oldErr(std::cerr.rdbuf(all.rdbuf())) {}
-    ~CapturedOutput() {
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-    std::string text() const { return all.str(); }
-
-  private:
-    std::ostringstream all;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-};
 
 const char* const shapeStems[] = {"Circle", "Cross", "Heart", "Hexagon", "Square", "Triangle", "Asterix"};
 
@@ -76,7 +60,7 @@ class StartupTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { OffscreenApp::open(1280, 720); }
     void TearDown() override {
-        CapturedOutput quiet;
+        OutputCapture quiet;
         OffscreenApp::finish();
     }
 };
@@ -84,7 +68,7 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, LeavesTheSharedStateAsTheModesExpectIt) {
     testApp* app;
     {
-        CapturedOutput quiet;
+        OutputCapture quiet;
         app = startApp();
     }
     SharedData& shared = app->modeMachine.getSharedData();
@@ -134,7 +118,7 @@ TEST_F(StartupTest, LeavesTheSharedStateAsTheModesExpectIt) {
 TEST_F(StartupTest, ContoursAreKeptBetweenRadiusTenAndTheIntegerHalfOfTheCameraWidth) {
     testApp* app;
     {
-        CapturedOutput quiet;
+        OutputCapture quiet;
         app = startApp();
     }
     ofxCv::ContourFinder& finder = app->modeMachine.getSharedData().contourFinder;
@@ -150,20 +134,14 @@ TEST_F(StartupTest, ContoursAreKeptBetweenRadiusTenAndTheIntegerHalfOfTheCameraW
 }
 
 TEST_F(StartupTest, StepsRunInOrderAsThePlatformReportsThem) {
-    char pattern[] = "/tmp/startup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string originalRoot = ofToDataPath("");
-    ofSetDataPathRoot(pattern);
     ofSetLogLevel(OF_LOG_NOTICE);
-
     std::string printed;
     {
-        CapturedOutput output;
+        TempDataFolder emptyData("startup");
+        OutputCapture output(OutputCapture::Streams::Together);
         startApp();
         printed = output.text();
     }
-    ofSetDataPathRoot(originalRoot);
-    fs::remove_all(pattern);
 
     // Markers of the steps that report through the platform in an empty data folder.
     std::vector<std::string> markers = {"ofTrueTypeFont: loadFont(): \"Futura.ttc\"", "ofxCvPiCam: "};
@@ -202,7 +180,7 @@ class ColourProbe : public State<SharedData> {
 TEST_F(StartupTest, EveryModeDrawStartsFromOpaqueBlack) {
     testApp* app;
     {
-        CapturedOutput quiet;
+        OutputCapture quiet;
         app = startApp();
     }
     auto probe = std::make_shared<ColourProbe>();
@@ -217,12 +195,12 @@ TEST_F(StartupTest, EveryModeDrawStartsFromOpaqueBlack) {
 
 TEST_F(StartupTest, EveryMousePressIsAnnouncedAndExitSaysStopping) {
     {
-        CapturedOutput quiet;
+        OutputCapture quiet;
         startApp();
     }
     std::string printed;
     {
-        CapturedOutput output;
+        OutputCapture output(OutputCapture::Streams::Together);
         OffscreenApp::pushMouse(ofMouseEventArgs::Pressed, 5, 5, 0);
         OffscreenApp::pushMouse(ofMouseEventArgs::Released, 5, 5, 0);
         OffscreenApp::pushMouse(ofMouseEventArgs::Pressed, 1000, 700, 2);

@@ -1,3 +1,4 @@
+#include "OutputCapture.h"
 #include "StateMachine.h"
 #include "ofEvents.h"
 #include "ofLog.h"
@@ -5,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,28 +79,6 @@ class InertMode : public State<Board> {
     const std::string getName() override { return "inert"; }
 };
 
-// Swaps the log's streams for strings while a test runs.
-class CapturedOutput {
-  public:
-    CapturedOutput() : oldOut(std::cout.rdbuf(out.rdbuf())), oldErr(std::cerr.rdbuf(err.rdbuf())) {}
-    ~CapturedOutput() {
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-    std::string takeOut() { return take(out); }
-    std::string takeErr() { return take(err); }
-
-  private:
-    static std::string take(std::ostringstream& stream) {
-        std::string text = stream.str();
-        stream.str("");
-        return text;
-    }
-    std::ostringstream out, err;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-};
-
 void fireUpdate() {
     ofEventArgs args;
     ofNotifyEvent(ofEvents().update, args);
@@ -161,7 +138,7 @@ class StateMachineTest : public ::testing::Test {
     }
 
     std::unique_ptr<StateMachine<Board>> machine;
-    CapturedOutput output;
+    OutputCapture output;
 };
 
 TEST_F(StateMachineTest, BeforeTheFirstSwitchFrameAndKeyEventsWarnAndMouseAndTouchAreSilent) {

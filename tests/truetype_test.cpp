@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "OffscreenApp.h"
 #include "ofBaseApp.h"
 #include "ofGL.h"
@@ -9,61 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <new>
 
 using testing::HasSubstr;
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counts every allocation of the program, so a test can show a path that makes none. Every plain
-// form is replaced together, so no allocation pairs with another allocator's release; they stay out
-// of line so the compiler never pairs an inlined free with a new it cannot see through.
-namespace {
-void* countedAllocation(std::size_t size) noexcept {
-    ++allocations;
-    return std::malloc(size ? size : 1);
-}
-} // namespace
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    if (void* p = countedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -462,10 +414,10 @@ TEST_F(TrueTypeFontTest, MeasuringAndDrawingAgainAllocateNothing) {
         drawBoth();
         glFinish();
     }
-    const long before = allocations;
+    AllocationCounter::start();
     for (int i = 0; i < 10; ++i)
         drawBoth();
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(AllocationCounter::stop(), 0);
     glFinish();
 }
 
