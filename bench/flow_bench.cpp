@@ -1,4 +1,6 @@
 #include "FlowState.h"
+
+#include "BenchSupport.h"
 #include "MirroredCameraStep.h"
 #include "SharedData.h"
 
@@ -9,19 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-void openWindow() {
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ofSetupOpenGL(1280, 720, OF_WINDOW);
-    open = true;
-}
 
 // A smooth texture, and the same texture slid a little, so every update has motion to measure.
 struct Frames {
@@ -40,7 +32,7 @@ struct Frames {
 // The mode as start-up leaves it, with a field already measured.
 struct FlowScene {
     FlowScene() {
-        openWindow();
+        openBenchWindow();
         shared = std::make_unique<SharedData>();
         shared->camWidth = 320;
         shared->camHeight = 240;

@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "ofAppRunner.h"
 #include "ofBitmapFont.h"
 #include "ofGL.h"
@@ -7,24 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// One offscreen window for the whole program; each iteration ends with glFinish so the
-// renderer's own work is counted, not just the queuing of commands.
-void openWindow() {
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ofSetupOpenGL(1280, 720, OF_WINDOW);
-    open = true;
-}
-
+// Each iteration ends with glFinish so the renderer's own work is counted, not just the queuing of
+// commands.
 void beginFrame() {
-    openWindow();
+    openBenchWindow();
     ofSetupGraphicsDefaults();
     ofSetupScreen();
     ofBackground(0);

@@ -1,9 +1,9 @@
+#include "BenchSupport.h"
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
@@ -36,12 +36,7 @@ BENCHMARK(BM_AddListenerReplacingAnEqualOne);
 
 // One pass of the main loop with an application that does nothing, on the offscreen window.
 void BM_EmptyLoopPass(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    static bool windowOpen = false;
-    if (!windowOpen) {
-        ofSetupOpenGL(320, 240, OF_WINDOW);
-        windowOpen = true;
-    }
+    openBenchWindow(320, 240);
     ofSetVerticalSync(false);
     ofMainLoop::start(new ofBaseApp);
     for (auto _ : state)

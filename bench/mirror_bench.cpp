@@ -1,4 +1,6 @@
 #include "MirrorState.h"
+
+#include "BenchSupport.h"
 #include "SharedData.h"
 
 #include "ofAppRunner.h"
@@ -8,18 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
-#include <cstdlib>
-
 namespace {
-
-void openWindow() {
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ofSetupOpenGL(1280, 720, OF_WINDOW);
-    open = true;
-}
 
 // Rebuilding the fan's vertices and texture coordinates, as every draw does.
 void buildFan(benchmark::State& state) {
@@ -34,7 +25,7 @@ BENCHMARK(buildFan);
 // One update (frame taken, picture uploaded) and one draw of the kaleidoscope over a 1280 x 720
 // window; glFinish so the renderer's own work is counted.
 void updateAndDraw(benchmark::State& state) {
-    openWindow();
+    openBenchWindow();
     ofSetupGraphicsDefaults();
     ofSetupScreen();
 

@@ -1,5 +1,6 @@
 #include "SpaceState.h"
 
+#include "BenchSupport.h"
 #include "SharedData.h"
 #include "StateMachine.h"
 #include "ofAppRunner.h"
@@ -7,22 +8,11 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <streambuf>
 
 namespace {
-
-// The grid is laid out from the window, so there has to be one; SDL's offscreen driver gives it.
-void openWindow() {
-    static bool open = false;
-    if (!open) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ofSetupOpenGL(1920, 1080, OF_WINDOW);
-        open = true;
-    }
-}
 
 // Swallows the flow length each update prints, so the measurement is not the terminal's speed.
 class NullBuffer : public std::streambuf {
@@ -43,7 +33,8 @@ class QuietStdout {
 
 struct Grid {
     Grid() {
-        openWindow();
+        // The grid is laid out from the window, so there has to be one.
+        openBenchWindow(1920, 1080);
         SharedData& shared = machine.getSharedData();
         shared.camWidth = 320;
         shared.camHeight = 240;
@@ -53,15 +44,6 @@ struct Grid {
     StateMachine<SharedData> machine;
     std::shared_ptr<SpaceState> space;
 };
-
-// A camera-like 320 x 240 picture with smooth detail, shifted by dx pixels.
-cv::Mat cameraFrame(int dx) {
-    cv::Mat wide(240, 340, CV_8UC3);
-    cv::RNG random(3);
-    random.fill(wide, cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(wide, wide, cv::Size(0, 0), 3.0);
-    return wide(cv::Rect(10 - dx, 0, 320, 240)).clone();
-}
 
 // The tile step alone: no new camera frame, 400 tiles judged on a field of lively vectors.
 void spaceUpdateOnAField(benchmark::State& state) {

@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "ofAppRunner.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
@@ -5,22 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 
-// One offscreen window for the whole program; text needs a GL context to load and draw.
-void openWindowOnce() {
-    static const bool opened = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ofSetupOpenGL(1280, 720, OF_WINDOW);
-        return true;
-    }();
-    (void)opened;
-}
-
 const ofTrueTypeFont& fontOfSize(int size) {
-    openWindowOnce();
+    openBenchWindow();
     static ofTrueTypeFont text32;
     static ofTrueTypeFont name128;
     ofTrueTypeFont& font = size == 32 ? text32 : name128;
@@ -30,7 +19,7 @@ const ofTrueTypeFont& fontOfSize(int size) {
 }
 
 void BM_LoadFont(benchmark::State& state) {
-    openWindowOnce();
+    openBenchWindow();
     for (auto _ : state) {
         ofTrueTypeFont font;
         benchmark::DoNotOptimize(font.loadFont("Futura.ttc", static_cast<int>(state.range(0))));

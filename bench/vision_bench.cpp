@@ -1,19 +1,12 @@
 #include "ofxCv.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
 
 namespace {
-
-// A camera-like 320 x 240 colour picture with smooth detail, moved by dx pixels.
-cv::Mat cameraFrame(int dx) {
-    cv::Mat wide(240, 340, CV_8UC3);
-    cv::RNG random(3);
-    random.fill(wide, cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(wide, wide, cv::Size(0, 0), 3.0);
-    return wide(cv::Rect(10 - dx, 0, 320, 240)).clone();
-}
 
 // The mirrored camera step of the flow and space modes, on consecutive moving frames.
 void cameraStep(benchmark::State& state) {
