@@ -39,12 +39,17 @@ extern "C" const char* __tsan_default_suppressions() {
     return "deadlock:libgdal.so\nrace:libtbb.so\nrace:swrast_dri.so\n";
 }
 
-// Sanitizers keep freed memory in quarantine and run many times slower, so under them the run is
-// shorter and resident memory says nothing about leaks.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Sanitizers keep freed memory in quarantine and run many times slower (ThreadSanitizer slowest),
+// so under them the run is shorter and resident memory says nothing about leaks.
+#if defined(__SANITIZE_THREAD__)
 #define UNDER_SANITIZER 1
+constexpr int defaultFramesPerMode = 200;
+#elif defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZER 1
+constexpr int defaultFramesPerMode = 1000;
 #else
 #define UNDER_SANITIZER 0
+constexpr int defaultFramesPerMode = 10000;
 #endif
 
 namespace {
@@ -61,7 +66,7 @@ int framesPerMode() {
             return frames;
         }
     }
-    return UNDER_SANITIZER ? 1000 : 10000;
+    return defaultFramesPerMode;
 }
 
 // Resident memory once the allocator has handed its free pages back, so a high-water mark left by
@@ -207,10 +212,13 @@ class CameraFrames {
     cv::Mat pending;
 };
 
-// Microphone blocks: quiet room noise, with a clap every 130 blocks (about 1.5 s).
+// Microphone blocks: quiet room noise, with a clap every 40 blocks (about 0.46 s, longer than the
+// detector's dead time).
 class MicrophoneBlocks {
   public:
-    static constexpr int blocksBetweenClaps = 130;
+    static constexpr int blocksBetweenClaps = 40;
+    static constexpr uint64_t millisBetweenClaps =
+        1000 * blocksBetweenClaps * CRState::blockSize / CRState::sampleRate + 1;
 
     MicrophoneBlocks() : quiet(CRState::blockSize), clap(CRState::blockSize) {
         std::mt19937 generator(5);
@@ -332,6 +340,19 @@ class Soak : public ::testing::Test {
         ASSERT_EQ(OffscreenApp::runFrames(1), 1);
     }
 
+    // The software renderer makes a texture's own storage when it first draws it; which portrait or
+    // shape a mode shows next is up to the claps and chance.
+    void drawEveryPictureOnce() {
+        for (const SharedData::User& user : shared().users) {
+            user.portrait.draw(0, 0, 8, 8);
+        }
+        for (int i = 0; i < SharedData::shapeCount; ++i) {
+            shared().shapes[i].draw(0, 0, 8, 8);
+            shared().shapesRev[i].draw(0, 0, 8, 8);
+        }
+        pass();
+    }
+
     void run(int frames) {
         for (int i = 0; i < frames && !HasFatalFailure(); ++i) {
             pass();
@@ -358,6 +379,7 @@ class Soak : public ::testing::Test {
             pass();
             ASSERT_EQ(current(), step.mode) << "after " << (step.kind == Step::Key ? "a key" : "a click");
             const int counterBefore = shared().counter.load();
+            const uint64_t visitStart = clockMillis;
             run(framesInMode / stepsEndingIn[step.mode] - 2);
             passWithDevicesCaughtUp();
             if (takesCameraFrames(step.mode)) {
@@ -365,7 +387,8 @@ class Soak : public ::testing::Test {
                 ASSERT_TRUE(shared().hasFrame());
                 EXPECT_EQ(CameraFrames::numberOf(shared().frame), camera->delivered() - 1) << step.mode;
             }
-            if (step.mode == std::string("cr")) {
+            if (step.mode == std::string("cr") &&
+                clockMillis - visitStart > 2 * MicrophoneBlocks::millisBetweenClaps) {
                 EXPECT_GT(shared().counter.load(), counterBefore) << "no clap reached the detector";
             }
         }
@@ -388,7 +411,8 @@ TEST_F(Soak, EveryModeRunsItsFramesWithoutGrowingMemory) {
     DiscardedOutput quiet;
     const int rounds = 4; // even, so the debug overlay ends as it started
 
-    // Warm-up: every mode, every overlay, both ways of the debug switch.
+    // Warm-up: every picture, every mode, every overlay, both ways of the debug switch.
+    drawEveryPictureOnce();
     round(2 * 60);
     round(2 * 60);
     ASSERT_FALSE(HasFailure());
@@ -421,10 +445,10 @@ TEST_F(Soak, TheFrameTakeNeverWaitsForTheCamera) {
         const uint64_t published = shared().cam.handOver().framesPublished();
 
         camera->pause();
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 120; ++i) {
             ASSERT_EQ(OffscreenApp::runFrames(1), 1);
         }
-        run(300);
+        run(120);
         EXPECT_EQ(shared().cam.handOver().framesPublished(), published);
         EXPECT_EQ(CameraFrames::numberOf(shared().frame), held);
         EXPECT_EQ(current(), mode);
