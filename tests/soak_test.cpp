@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -318,26 +316,25 @@ class Soak : public ::testing::Test {
 
     // One pass of the loop, a 60th of a second of the test clock later.
     void pass() {
-        ++passes;
-        const uint64_t millis = passes * 1000 / 60;
-        OffscreenApp::advanceClock(millis - clockMillis);
-        clockMillis = millis;
-        camera->advanceTo(millis);
-        microphone->advanceTo(millis);
+        moveClockOn();
         ASSERT_EQ(OffscreenApp::runFrames(1), 1) << "the loop ended in \"" << current() << "\"";
     }
 
     // A pass that starts only once both devices have delivered everything due by then.
     void passWithDevicesCaughtUp() {
+        moveClockOn();
+        camera->waitUntilCaughtUp();
+        microphone->waitUntilCaughtUp();
+        ASSERT_EQ(OffscreenApp::runFrames(1), 1) << "the loop ended in \"" << current() << "\"";
+    }
+
+    void moveClockOn() {
         ++passes;
         const uint64_t millis = passes * 1000 / 60;
         OffscreenApp::advanceClock(millis - clockMillis);
         clockMillis = millis;
         camera->advanceTo(millis);
         microphone->advanceTo(millis);
-        camera->waitUntilCaughtUp();
-        microphone->waitUntilCaughtUp();
-        ASSERT_EQ(OffscreenApp::runFrames(1), 1);
     }
 
     // The software renderer makes a texture's own storage when it first draws it; which portrait or
