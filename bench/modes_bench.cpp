@@ -1,3 +1,4 @@
+#include "CRState.h"
 #include "SharedData.h"
 #include "testApp.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -70,8 +72,8 @@ class SlidingFrames {
     int i = 0;
 };
 
-// The program as start-up leaves it, with the real data, in a 1280 x 720 window; no camera or
-// microphone device, so only the benchmark's frames arrive.
+// The program as start-up leaves it, with the real data, in a 1280 x 720 window. Its camera and
+// microphone are closed again, so only the benchmark's frames arrive, on any machine.
 class Program {
   public:
     static Program& get() {
@@ -109,6 +111,13 @@ class Program {
         ofHideCursor();
         app = new testApp;
         ofMainLoop::start(app);
+        shared().cam.close();
+        app->modeMachine.changeState("cr");
+        if (auto cr = std::dynamic_pointer_cast<CRState>(app->modeMachine.getCurrentState())) {
+            cr->soundStream.close();
+        }
+        app->modeMachine.changeState("splash");
+        // The work a frame takes, not the wait for the display.
         ofSetVerticalSync(false);
     }
 

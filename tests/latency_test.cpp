@@ -97,6 +97,8 @@ class CameraToScreen : public ::testing::TestWithParam<CameraMode> {
         app = new testApp;
         OffscreenApp::start(app);
         testing::internal::GetCapturedStderr();
+        // Only this test's frames arrive, even where a camera is plugged in.
+        app->modeMachine.getSharedData().cam.close();
         app->modeMachine.changeState(GetParam().name);
     }
 

@@ -289,6 +289,8 @@ class Soak : public ::testing::Test {
         OffscreenApp::start(app);
         testing::internal::GetCapturedStderr();
 
+        // Only this test's devices deliver, even where a camera is plugged in.
+        shared().cam.close();
         app->modeMachine.changeState("cr");
         cr = std::dynamic_pointer_cast<CRState>(app->modeMachine.getCurrentState());
         ASSERT_TRUE(cr);
