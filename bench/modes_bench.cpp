@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "CRState.h"
 #include "SharedData.h"
 #include "testApp.h"
@@ -51,25 +52,26 @@ class Quiet {
     int savedStderr;
 };
 
-// A soft texture sliding sideways by a few pixels per frame, so "flow" and "space" always have a
-// field to follow.
-class SlidingFrames {
+// A player walking to and fro in front of a still room, 6 pixels a frame: the picture the camera
+// modes are made for, with one moving outline and a flow field around it.
+class PlayerFrames {
   public:
-    SlidingFrames() {
-        cv::Mat wide(240, 320 + 6 * count, CV_8UC3);
-        cv::RNG(3).fill(wide, cv::RNG::UNIFORM, 0, 256);
-        cv::GaussianBlur(wide, wide, cv::Size(0, 0), 12.0);
-        cv::normalize(wide, wide, 0, 255, cv::NORM_MINMAX);
-        for (int i = 0; i < count; ++i) {
-            frames.push_back(wide(cv::Rect(6 * i, 0, 320, 240)).clone());
+    PlayerFrames() {
+        const cv::Mat room = cameraFrame(0);
+        const int steps = 15;
+        for (int step = 0; step < 2 * steps; ++step) {
+            const int at = step < steps ? step : 2 * steps - step;
+            cv::Mat frame = room.clone();
+            cv::ellipse(frame, cv::Point(100 + 6 * at, 130), cv::Size(35, 90), 0, 0, 360,
+                        cv::Scalar(40, 40, 60), cv::FILLED);
+            frames.push_back(frame);
         }
     }
-    const cv::Mat& next() { return frames[i++ % count]; }
+    const cv::Mat& next() { return frames[i++ % frames.size()]; }
 
   private:
-    static constexpr int count = 8;
     std::vector<cv::Mat> frames;
-    int i = 0;
+    std::size_t i = 0;
 };
 
 // The program as start-up leaves it, with the real data, in a 1280 x 720 window. Its camera and
@@ -85,7 +87,7 @@ class Program {
         app->modeMachine.changeState(mode);
         // Enough frames for the optical flow to have a field, and every texture made.
         for (int i = 0; i < 30; ++i) {
-            deliver(slidingFrames.next());
+            deliver(playerFrames.next());
             ofMainLoop::runPass();
         }
         glFinish();
@@ -96,7 +98,7 @@ class Program {
         frame.copyTo(pending);
         shared().cam.handOver().publish(pending);
     }
-    void deliverNext() { deliver(slidingFrames.next()); }
+    void deliverNext() { deliver(playerFrames.next()); }
 
     SharedData& shared() { return app->modeMachine.getSharedData(); }
     State<SharedData>& mode() { return *app->modeMachine.getCurrentState(); }
@@ -104,10 +106,8 @@ class Program {
 
   private:
     Program() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         Quiet quiet;
-        ofSetupOpenGL(W, H, OF_WINDOW);
+        openBenchWindow(W, H);
         ofHideCursor();
         app = new testApp;
         ofMainLoop::start(app);
@@ -122,7 +122,7 @@ class Program {
     }
 
     testApp* app = nullptr; // the loop owns it
-    SlidingFrames slidingFrames;
+    PlayerFrames playerFrames;
     cv::Mat pending;
 };
 

@@ -1,6 +1,6 @@
+#include "BenchSupport.h"
 #include "testApp.h"
 
-#include "ofAppRunner.h"
 #include "ofGL.h"
 
 #include <benchmark/benchmark.h>
@@ -39,23 +39,12 @@ class Quiet {
     int savedStderr;
 };
 
-void openWindow() {
-    static bool open = false;
-    if (open) {
-        return;
-    }
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ofSetupOpenGL(1280, 720, OF_WINDOW);
-    open = true;
-}
-
 // testApp::setup with the real data folder: fonts, shape pictures, the players file and its
 // portraits, the camera and microphone opened (neither exists here), and the seven modes set up.
 // Taking the application down again is not counted.
 void startUp(benchmark::State& state) {
     Quiet quiet;
-    openWindow();
+    openBenchWindow();
     for (auto _ : state) {
         auto app = std::make_unique<testApp>();
         app->setup();
