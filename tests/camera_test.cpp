@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -109,11 +110,15 @@ TEST(FrameHandOver, AFrameIsNeverTakenHalfWritten) {
         }
     });
 
-    // Keeps taking until the takes have seen the publisher move on many times.
-    constexpr int enoughTakes = 400, enoughChanges = 50, takesAtMost = 1000000;
+    // Keeps taking until the takes have seen the publisher move on many times. On a loaded machine
+    // (or under a sanitizer) the publisher may not even have started for a long while, so the bound
+    // is generous and in time, not in takes.
+    constexpr int enoughTakes = 400, enoughChanges = 50;
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int takes = 0, broken = 0, changes = 0, lastStamp = -1;
     cv::Mat taken;
-    for (; takes < takesAtMost && (takes < enoughTakes || changes < enoughChanges); ++takes) {
+    for (; (takes < enoughTakes || changes < enoughChanges) && std::chrono::steady_clock::now() < giveUpAt;
+         ++takes) {
         handOver.takeNewest(taken);
         if (taken.empty()) {
             continue;
