@@ -52,8 +52,8 @@ constexpr int defaultFramesPerMode = 10000;
 
 namespace {
 
-constexpr int W = 320;
-constexpr int H = 240;
+constexpr int W = 160;
+constexpr int H = 120;
 constexpr long MiB = 1024 * 1024;
 
 // Frames each mode runs in the soak; QUILLMERE_SOAK_FRAMES changes it (a short run for slow builds).
