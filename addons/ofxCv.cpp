@@ -127,9 +127,11 @@ std::vector<cv::Point> ContourFinder::getConvexHull(unsigned int i) const {
 
 namespace {
 
-ofTexture& drawMatTexture() {
-    static ofTexture texture;
-    return texture;
+// One texture per channel count: a screen that draws a colour and a grey picture every frame
+// (the settings mode) then reuses both instead of reallocating one twice a frame.
+ofTexture& drawMatTexture(int channels) {
+    static ofTexture textures[5];
+    return textures[channels];
 }
 
 } // namespace
@@ -153,7 +155,7 @@ void drawMat(const cv::Mat& mat, float x, float y, float w, float h) {
         mat.copyTo(packed);
         source = &packed;
     }
-    ofTexture& texture = drawMatTexture();
+    ofTexture& texture = drawMatTexture(channels);
     texture.loadData(source->data, source->cols, source->rows, channels);
     texture.draw(x, y, w, h);
 }
