@@ -27,30 +27,6 @@ namespace {
 constexpr int W = 1280;
 constexpr int H = 720;
 
-// The program prints as it runs ("space" a line per update, the audio system its complaints at
-// start-up); the benchmark's table stays readable.
-class Quiet {
-  public:
-    Quiet()
-        : oldOut(std::cout.rdbuf(discarded.rdbuf())), oldErr(std::cerr.rdbuf(discarded.rdbuf())),
-          savedStderr(dup(STDERR_FILENO)) {
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, STDERR_FILENO);
-        close(nowhere);
-    }
-    ~Quiet() {
-        dup2(savedStderr, STDERR_FILENO);
-        close(savedStderr);
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-
-  private:
-    std::ostringstream discarded;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-    int savedStderr;
-};
 
 // A player walking to and fro in front of a still room, 6 pixels a frame: the picture the camera
 // modes are made for, with one moving outline and a flow field around it.

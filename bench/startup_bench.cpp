@@ -14,30 +14,6 @@
 
 namespace {
 
-// Start-up prints the players file, the portraits and the audio system's complaints; none of it
-// belongs in the benchmark's table.
-class Quiet {
-  public:
-    Quiet()
-        : oldOut(std::cout.rdbuf(discarded.rdbuf())), oldErr(std::cerr.rdbuf(discarded.rdbuf())),
-          savedStderr(dup(STDERR_FILENO)) {
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, STDERR_FILENO);
-        close(nowhere);
-    }
-    ~Quiet() {
-        dup2(savedStderr, STDERR_FILENO);
-        close(savedStderr);
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-
-  private:
-    std::ostringstream discarded;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-    int savedStderr;
-};
 
 // testApp::setup with the real data folder: fonts, shape pictures, the players file and its
 // portraits, the camera and microphone opened (neither exists here), and the seven modes set up.
