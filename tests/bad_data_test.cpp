@@ -1,4 +1,5 @@
 #include "OffscreenApp.h"
+#include "OutputCapture.h"
 #include "SharedData.h"
 #include "ofUtils.h"
 #include "testApp.h"
@@ -31,22 +32,6 @@ const ofColor background(195, 229, 239);
 const ofColor black(0, 0, 0);
 // A camera device no machine has, so no frame ever arrives whatever is plugged in.
 const int absentCamera = 63;
-
-// Standard output and standard error into one text, in the order they were written.
-class CapturedOutput {
-  public:
-    CapturedOutput() : oldOut(std::cout.rdbuf(all.rdbuf())), oldErr(std::cerr.rdbuf(all.rdbuf())) {}
-    ~CapturedOutput() {
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-    std::string text() const { return all.str(); }
-
-  private:
-    std::ostringstream all;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-};
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -190,7 +175,7 @@ using PictureCheck = std::function<void(const std::string& mode, const Frame&, c
 void runEveryMode(testApp& app, const PictureCheck& extraCheck) {
     for (const std::string mode : modeNames) {
         SCOPED_TRACE("mode \"" + mode + "\"");
-        CapturedOutput quiet;
+        OutputCapture quiet(OutputCapture::Streams::Together);
         app.modeMachine.changeState(mode);
         ASSERT_EQ(app.modeMachine.getCurrentState()->getName(), mode);
         ASSERT_EQ(OffscreenApp::runFrames(3), 3);
@@ -209,13 +194,13 @@ void runEveryMode(testApp& app, const PictureCheck& extraCheck) {
 std::string startUp(testApp*& app) {
     app = new testApp();
     app->modeMachine.getSharedData().cam.setDeviceID(absentCamera);
-    CapturedOutput output;
+    OutputCapture output(OutputCapture::Streams::Together);
     OffscreenApp::start(app);
     return output.text();
 }
 
 void finish() {
-    CapturedOutput quiet;
+    OutputCapture quiet(OutputCapture::Streams::Together);
     OffscreenApp::finish();
 }
 

@@ -1,5 +1,6 @@
 #include "CRState.h"
 #include "OffscreenApp.h"
+#include "OutputCapture.h"
 #include "SharedData.h"
 #include "State.h"
 #include "ofGL.h"
@@ -30,22 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const modeNames[] = {"splash", "options", "flow", "cr", "space", "soundWheel", "mirror"};
-
-// Standard output and standard error into one text, in the order they were written.
-class CapturedOutput {
-  public:
-    CapturedOutput() : oldOut(std::cout.rdbuf(all.rdbuf())), oldErr(std::cerr.rdbuf(all.rdbuf())) {}
-    ~CapturedOutput() {
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-    std::string text() const { return all.str(); }
-
-  private:
-    std::ostringstream all;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-};
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -154,7 +139,7 @@ TEST_F(Lifecycle, StartsAndStopsAHundredTimesInOneProcess) {
         int status = -1;
         std::string printed;
         {
-            CapturedOutput output;
+            OutputCapture output(OutputCapture::Streams::Together);
             testApp* app = new testApp();
             OffscreenApp::start(app);
             app->modeMachine.changeState(mode);
@@ -245,7 +230,7 @@ TEST_F(Lifecycle, AFeederOnTheMicrophoneUpToTheEndFindsTheSharedStateWhole) {
     std::vector<std::string> players;
     std::string printed;
     {
-        CapturedOutput output;
+        OutputCapture output(OutputCapture::Streams::Together);
         testApp* app = new testApp();
         OffscreenApp::start(app);
         StateMachine<SharedData>& machine = app->modeMachine;
