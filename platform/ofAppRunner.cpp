@@ -5,13 +5,12 @@
 #include "ofGL.h"
 #include "ofGraphics.h"
 #include "ofInputMapping.h"
+#include "ofTerminationSignals.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
 #include <SDL.h>
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -64,50 +63,6 @@ void applyFullscreen(bool fullscreen) {
         SDL_SetWindowSize(window.sdlWindow, window.windowedWidth, window.windowedHeight);
     }
     ofSetupScreen();
-}
-
-// The handler only records; the loop logs and ends, since little is safe inside a signal handler.
-constexpr int signalSlots = 8;
-std::atomic<int> signalsCaught{0};
-std::atomic<int> caughtSignals[signalSlots];
-int signalsLogged = 0;
-
-const int terminationSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT};
-struct sigaction previousActions[std::size(terminationSignals)];
-
-void recordSignal(int number) {
-    int slot = signalsCaught.fetch_add(1);
-    if (slot < signalSlots)
-        caughtSignals[slot].store(number);
-}
-
-void installSignalHandlers() {
-    signalsCaught.store(0);
-    signalsLogged = 0;
-    for (std::atomic<int>& slot : caughtSignals)
-        slot.store(0);
-    struct sigaction action {};
-    action.sa_handler = recordSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(terminationSignals); ++i)
-        sigaction(terminationSignals[i], &action, &previousActions[i]);
-}
-
-void restoreSignalHandlers() {
-    for (std::size_t i = 0; i < std::size(terminationSignals); ++i)
-        sigaction(terminationSignals[i], &previousActions[i], nullptr);
-}
-
-// Returns whether any termination signal has arrived.
-bool logCaughtSignals() {
-    int caught = std::min(signalsCaught.load(), signalSlots);
-    for (; signalsLogged < caught; ++signalsLogged) {
-        int number = caughtSignals[signalsLogged].load();
-        if (number == 0)
-            break; // its handler is still storing it; logged at the next look
-        ofLogVerbose("ofAppRunner") << "sighandler caught: " << number;
-    }
-    return signalsCaught.load() > 0;
 }
 
 // Routes the core events to the application's virtual operations.
@@ -240,14 +195,14 @@ class MainLoop {
         rateWindowFrames_ = 0;
         mouseKnown_ = false;
         handlers_.attach(app);
-        installSignalHandlers();
+        ofTerminationSignals::install();
         ofSeedRandom();
         running_ = true;
         ofNotifyEvent(ofEvents().setup, noArgs_);
     }
 
     bool runPass() {
-        if (!running_ || endRequested_ || logCaughtSignals())
+        if (!running_ || endRequested_ || ofTerminationSignals::logCaught())
             return false;
         insidePass_ = true;
         if (window.fullscreenPending) {
@@ -274,18 +229,18 @@ class MainLoop {
         ++frameNum_;
         estimateFrameRate();
         insidePass_ = false;
-        return !endRequested_ && !logCaughtSignals();
+        return !endRequested_ && !ofTerminationSignals::logCaught();
     }
 
     int finish() {
         if (!running_)
             return exitStatus_;
-        logCaughtSignals();
+        ofTerminationSignals::logCaught();
         ofNotifyEvent(ofEvents().exit, noArgs_);
         handlers_.detach();
         delete app_;
         app_ = nullptr;
-        restoreSignalHandlers();
+        ofTerminationSignals::restore();
         running_ = false;
         insidePass_ = false;
         return exitStatus_;
