@@ -1,6 +1,8 @@
 #include "ofAppRunner.h"
 
+#include "ofAppEventRouter.h"
 #include "ofBaseApp.h"
+#include "ofCursorArrow.h"
 #include "ofEvents.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
@@ -65,113 +67,6 @@ void applyFullscreen(bool fullscreen) {
     ofSetupScreen();
 }
 
-// Routes the core events to the application's virtual operations.
-class AppHandlers {
-  public:
-    void attach(ofBaseApp* app) {
-        app_ = app;
-        ofCoreEvents& events = ofEvents();
-        ofAddListener(events.setup, this, &AppHandlers::setup, OF_EVENT_ORDER_APP);
-        ofAddListener(events.update, this, &AppHandlers::update, OF_EVENT_ORDER_APP);
-        ofAddListener(events.draw, this, &AppHandlers::draw, OF_EVENT_ORDER_APP);
-        ofAddListener(events.exit, this, &AppHandlers::exit, OF_EVENT_ORDER_APP);
-        ofAddListener(events.keyPressed, this, &AppHandlers::keyPressed, OF_EVENT_ORDER_APP);
-        ofAddListener(events.keyReleased, this, &AppHandlers::keyReleased, OF_EVENT_ORDER_APP);
-        ofAddListener(events.mouseMoved, this, &AppHandlers::mouseMoved, OF_EVENT_ORDER_APP);
-        ofAddListener(events.mouseDragged, this, &AppHandlers::mouseDragged, OF_EVENT_ORDER_APP);
-        ofAddListener(events.mousePressed, this, &AppHandlers::mousePressed, OF_EVENT_ORDER_APP);
-        ofAddListener(events.mouseReleased, this, &AppHandlers::mouseReleased, OF_EVENT_ORDER_APP);
-        ofAddListener(events.windowResized, this, &AppHandlers::windowResized, OF_EVENT_ORDER_APP);
-        ofAddListener(events.windowEntered, this, &AppHandlers::windowEntered, OF_EVENT_ORDER_APP);
-        ofAddListener(events.messageEvent, this, &AppHandlers::message, OF_EVENT_ORDER_APP);
-        ofAddListener(events.fileDragEvent, this, &AppHandlers::drag, OF_EVENT_ORDER_APP);
-    }
-
-    void detach() {
-        ofCoreEvents& events = ofEvents();
-        ofRemoveListener(events.setup, this, &AppHandlers::setup, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.update, this, &AppHandlers::update, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.draw, this, &AppHandlers::draw, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.exit, this, &AppHandlers::exit, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.keyPressed, this, &AppHandlers::keyPressed, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.keyReleased, this, &AppHandlers::keyReleased, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.mouseMoved, this, &AppHandlers::mouseMoved, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.mouseDragged, this, &AppHandlers::mouseDragged, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.mousePressed, this, &AppHandlers::mousePressed, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.mouseReleased, this, &AppHandlers::mouseReleased, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.windowResized, this, &AppHandlers::windowResized, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.windowEntered, this, &AppHandlers::windowEntered, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.messageEvent, this, &AppHandlers::message, OF_EVENT_ORDER_APP);
-        ofRemoveListener(events.fileDragEvent, this, &AppHandlers::drag, OF_EVENT_ORDER_APP);
-        app_ = nullptr;
-    }
-
-  private:
-    void setup(ofEventArgs&) { app_->setup(); }
-    void update(ofEventArgs&) { app_->update(); }
-    void draw(ofEventArgs&) { app_->draw(); }
-    void exit(ofEventArgs&) { app_->exit(); }
-    void keyPressed(ofKeyEventArgs& key) { app_->keyPressed(key.key); }
-    void keyReleased(ofKeyEventArgs& key) { app_->keyReleased(key.key); }
-    void mouseMoved(ofMouseEventArgs& mouse) { app_->mouseMoved(int(mouse.x), int(mouse.y)); }
-    void mouseDragged(ofMouseEventArgs& mouse) {
-        app_->mouseDragged(int(mouse.x), int(mouse.y), mouse.button);
-    }
-    void mousePressed(ofMouseEventArgs& mouse) {
-        app_->mousePressed(int(mouse.x), int(mouse.y), mouse.button);
-    }
-    void mouseReleased(ofMouseEventArgs& mouse) {
-        app_->mouseReleased(int(mouse.x), int(mouse.y), mouse.button);
-    }
-    void windowResized(ofResizeEventArgs& size) { app_->windowResized(size.width, size.height); }
-    void windowEntered(ofEntryEventArgs& entry) { app_->windowEntry(entry.state); }
-    void message(ofMessage& message) { app_->gotMessage(message); }
-    void drag(ofDragInfo& info) { app_->dragEvent(info); }
-
-    ofBaseApp* app_ = nullptr;
-};
-
-// A small arrow with its tip at the mouse, drawn over the frame without disturbing the GL state the
-// program has set.
-void drawCursor(float x, float y) {
-    static const GLfloat arrow[] = {0, 0, 0, 16, 11, 11};
-    GLfloat colour[4];
-    GLfloat lineWidth;
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
-    GLboolean textured = glIsEnabled(GL_TEXTURE_2D);
-    GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
-    GLboolean colourArray = glIsEnabled(GL_COLOR_ARRAY);
-    GLboolean texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
-
-    glDisable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(x, y, 0);
-    glVertexPointer(2, GL_FLOAT, 0, arrow);
-    glColor4f(1, 1, 1, 1);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glLineWidth(1);
-    glColor4f(0, 0, 0, 1);
-    glDrawArrays(GL_LINE_LOOP, 0, 3);
-    glPopMatrix();
-
-    glLineWidth(lineWidth);
-    glColor4f(colour[0], colour[1], colour[2], colour[3]);
-    if (textured)
-        glEnable(GL_TEXTURE_2D);
-    if (!vertexArray)
-        glDisableClientState(GL_VERTEX_ARRAY);
-    if (colourArray)
-        glEnableClientState(GL_COLOR_ARRAY);
-    if (texCoordArray)
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
 // The main loop's state. Queues keep their storage from pass to pass, so a pass allocates nothing.
 class MainLoop {
   public:
@@ -222,7 +117,7 @@ class MainLoop {
         ofClearToBackground();
         ofNotifyEvent(ofEvents().draw, noArgs_);
         if (window.cursorShown && mouseKnown_)
-            drawCursor(mouseX_, mouseY_);
+            ofCursorArrow::draw(mouseX_, mouseY_);
         if (beforeSwap_)
             beforeSwap_();
         SDL_GL_SwapWindow(window.sdlWindow);
@@ -412,7 +307,7 @@ class MainLoop {
     }
 
     ofBaseApp* app_ = nullptr;
-    AppHandlers handlers_;
+    ofAppEventRouter handlers_;
     ofEventArgs noArgs_;
     bool running_ = false;
     bool insidePass_ = false;
