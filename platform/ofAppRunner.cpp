@@ -10,6 +10,7 @@
 #include "ofTerminationSignals.h"
 #include "ofLog.h"
 #include "ofUtils.h"
+#include "ofWindowSize.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -54,6 +55,16 @@ void requestContextProfile() {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 }
 
+// SDL's idea of the window's size becomes the one the platform reads.
+void refreshWindowSize() {
+    int drawableWidth = 0, drawableHeight = 0, windowWidth = 0, windowHeight = 0;
+    if (window.sdlWindow) {
+        SDL_GL_GetDrawableSize(window.sdlWindow, &drawableWidth, &drawableHeight);
+        SDL_GetWindowSize(window.sdlWindow, &windowWidth, &windowHeight);
+    }
+    ofWindowSize::set(drawableWidth, drawableHeight, windowWidth, windowHeight);
+}
+
 void applyFullscreen(bool fullscreen) {
     window.fullscreen = fullscreen;
     if (!window.sdlWindow)
@@ -64,6 +75,7 @@ void applyFullscreen(bool fullscreen) {
         SDL_SetWindowFullscreen(window.sdlWindow, 0);
         SDL_SetWindowSize(window.sdlWindow, window.windowedWidth, window.windowedHeight);
     }
+    refreshWindowSize();
     ofSetupScreen();
 }
 
@@ -170,8 +182,10 @@ class MainLoop {
             windowClosed_ = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                refreshWindowSize();
                 resized_ = true;
+            }
             else if (event.window.event == SDL_WINDOWEVENT_ENTER ||
                      event.window.event == SDL_WINDOWEVENT_LEAVE)
                 entryQueue_.push_back(entry(event.window.event == SDL_WINDOWEVENT_ENTER));
@@ -369,6 +383,7 @@ void ofSetupOpenGL(int width, int height, int mode) {
     SDL_StopTextInput();
     ofSetVerticalSync(true);
     ofSetupGraphicsDefaults();
+    refreshWindowSize();
     ofSetupScreen();
 }
 
@@ -402,6 +417,7 @@ void ofSetWindowShape(int width, int height) {
     window.windowedHeight = height;
     if (window.sdlWindow && !window.fullscreen) {
         SDL_SetWindowSize(window.sdlWindow, width, height);
+        refreshWindowSize();
         ofSetupScreen();
     }
 }
@@ -421,38 +437,6 @@ void ofShowCursor() {
 void ofSetVerticalSync(bool sync) {
     if (window.context)
         SDL_GL_SetSwapInterval(sync ? 1 : 0);
-}
-
-int ofGetWidth() {
-    if (!window.sdlWindow)
-        return 0;
-    int width = 0;
-    SDL_GL_GetDrawableSize(window.sdlWindow, &width, nullptr);
-    return width;
-}
-
-int ofGetHeight() {
-    if (!window.sdlWindow)
-        return 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(window.sdlWindow, nullptr, &height);
-    return height;
-}
-
-int ofGetWindowWidth() {
-    if (!window.sdlWindow)
-        return 0;
-    int width = 0;
-    SDL_GetWindowSize(window.sdlWindow, &width, nullptr);
-    return width;
-}
-
-int ofGetWindowHeight() {
-    if (!window.sdlWindow)
-        return 0;
-    int height = 0;
-    SDL_GetWindowSize(window.sdlWindow, nullptr, &height);
-    return height;
 }
 
 float ofGetFrameRate() {

@@ -1,4 +1,6 @@
 #pragma once
+#include "ofWindowSize.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -23,11 +25,6 @@ void ofShowCursor();
 void ofSetVerticalSync(bool sync);
 // The window's size whenever full screen is off.
 void ofSetWindowShape(int width, int height);
-
-int ofGetWidth(); // the drawable size
-int ofGetHeight();
-int ofGetWindowWidth();
-int ofGetWindowHeight();
 
 float ofGetFrameRate(); // 60 until the first estimate, after a second of frames
 uint64_t ofGetFrameNum();

@@ -1,7 +1,7 @@
 #include "ofGraphics.h"
 
-#include "ofAppRunner.h"
 #include "ofGL.h"
+#include "ofWindowSize.h"
 
 #include <algorithm>
 #include <cmath>
