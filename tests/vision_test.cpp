@@ -3,6 +3,7 @@
 #include "OffscreenApp.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofTexture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -441,6 +442,36 @@ TEST_F(DrawMatTest, UploadsOnEveryCallAndAnEmptyMatrixDrawsNothing) {
     ofxCv::drawMat(cv::Mat(), 0, 0, 200, 150);
     expectPixel(20, 20, ofColor(60, 60, 60));
     expectPixel(150, 100, ofColor(10, 10, 10));
+}
+
+TEST_F(DrawMatTest, APictureSharingGreyThenColourThenGreyAtOneSizeDrawsEachInTurn) {
+    struct Shared {
+        cv::Mat mat;
+        ofColor seen;
+    };
+    const Shared pictures[] = {
+        {cv::Mat(3, 5, CV_8UC1, cv::Scalar(60)), ofColor(60, 60, 60)},
+        {cv::Mat(3, 5, CV_8UC3, cv::Scalar(200, 40, 10)), ofColor(200, 40, 10)},
+        {cv::Mat(3, 5, CV_8UC1, cv::Scalar(170)), ofColor(170, 170, 170)},
+        {cv::Mat(3, 5, CV_8UC4, cv::Scalar(30, 90, 220, 255)), ofColor(30, 90, 220)},
+        {cv::Mat(3, 5, CV_8UC3, cv::Scalar(250, 120, 0)), ofColor(250, 120, 0)},
+        {cv::Mat(3, 5, CV_8UC1, cv::Scalar(5)), ofColor(5, 5, 5)},
+    };
+    // Exact storage, and the board's power-of-two storage whose padding repeats the last column and row.
+    for (bool powerOfTwo : {false, true}) {
+        SCOPED_TRACE(powerOfTwo ? "power-of-two storage" : "exact storage");
+        ofTexture::forcePowerOfTwoStorage(powerOfTwo);
+        ofImage image;
+        for (const Shared& p : pictures) {
+            SCOPED_TRACE(::testing::Message() << p.mat.channels() << " channels");
+            ofxCv::toOf(p.mat, image);
+            image.update();
+            image.draw(0, 0, 50, 30);
+            expectPixel(25, 15, p.seen);
+            expectPixel(48, 28, p.seen);
+        }
+    }
+    ofTexture::forcePowerOfTwoStorage(false);
 }
 
 TEST_F(DrawMatTest, ToOfOfTheSameShapeLeavesTheTextureUntilUpdate) {
