@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <memory>
 
@@ -96,14 +97,31 @@ TEST_F(CameraStep, TheFirstFrameIsMirroredAndScaledButGivesNoField) {
     EXPECT_EQ(OffscreenApp::readPixel(960, 540), ofColor(90, 90, 90));
 }
 
-TEST_F(CameraStep, TheSecondFrameGivesAFieldOverTheScaledPicture) {
-    deliver(textureFrame(0));
-    ASSERT_TRUE(step());
-    deliver(textureFrame(4));
-    ASSERT_TRUE(step());
-    ASSERT_TRUE(flow.hasFlow());
-    EXPECT_EQ(flow.getFlow().size(), cv::Size(48, 36));
-    EXPECT_EQ(flow.getFlow().type(), CV_32FC2);
+TEST_F(CameraStep, EachFrameAfterTheFirstGivesTheFieldOfTheLastTwoScaledPictures) {
+    cv::Mat previousGrey, expectedField;
+    for (int shift : {0, 4, 8}) {
+        SCOPED_TRACE(::testing::Message() << "frame shifted by " << shift);
+        deliver(textureFrame(shift));
+        ASSERT_TRUE(step());
+
+        // The mirrored frame scaled linearly to 48 x 36 is what the flow sees, read as red, green, blue.
+        cv::Mat mirroredFrame, scaled, grey;
+        cv::flip(textureFrame(shift), mirroredFrame, 1);
+        cv::resize(mirroredFrame, scaled, cv::Size(48, 36), 0, 0, cv::INTER_LINEAR);
+        ASSERT_EQ(shared->small.size(), scaled.size());
+        EXPECT_EQ(cv::norm(shared->small, scaled, cv::NORM_INF), 0);
+        cv::cvtColor(scaled, grey, cv::COLOR_RGB2GRAY);
+
+        if (!previousGrey.empty()) {
+            const int flags = expectedField.empty() ? 0 : cv::OPTFLOW_USE_INITIAL_FLOW;
+            cv::calcOpticalFlowFarneback(previousGrey, grey, expectedField, 0.5, 4, 8, 2, 7, 1.5, flags);
+            ASSERT_TRUE(flow.hasFlow());
+            EXPECT_EQ(flow.getFlow().size(), cv::Size(48, 36));
+            EXPECT_EQ(flow.getFlow().type(), CV_32FC2);
+            EXPECT_EQ(cv::norm(flow.getFlow(), expectedField, cv::NORM_INF), 0);
+        }
+        previousGrey = grey;
+    }
 }
 
 TEST_F(CameraStep, MotionToTheCamerasRightFlowsLeftOnTheMirroredPicture) {

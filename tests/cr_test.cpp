@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -165,9 +166,14 @@ class Detector : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { pointPulseAudioNowhere(); }
 
-    void SetUp() override {
+    void SetUp() override { startAnew(); }
+
+    // A new mode, set up as at start-up, and a count of loud sounds from 0.
+    void startAnew() {
+        microphone.reset();
         cr = std::make_shared<CRState>();
         cr->sharedState = &shared;
+        shared.counter = 0;
         testing::internal::CaptureStderr();
         cr->setup();
         testing::internal::GetCapturedStderr();
@@ -216,20 +222,31 @@ TEST_F(Detector, ASingleFullScaleSampleTriggersOnceWhileTheFollowerFallsAway) {
     EXPECT_EQ(loudSounds(), 1);
 }
 
+// The quietest input whose square root is exactly 0.7f.
+float levelAtTheThreshold() {
+    float level = 0.7f * 0.7f;
+    while (sqrtf(level) > 0.7f) {
+        level = std::nextafter(level, 0.0f);
+    }
+    while (sqrtf(level) < 0.7f) {
+        level = std::nextafter(level, 1.0f);
+    }
+    return level;
+}
+
+// The quietest input whose square root is above 0.7f.
+float quietestLoudLevel() {
+    float level = levelAtTheThreshold();
+    while (!(sqrtf(level) > 0.7f)) {
+        level = std::nextafter(level, 1.0f);
+    }
+    return level;
+}
+
 TEST_F(Detector, ALevelOfExactlyTheThresholdIsNotLoud) {
-    // The quietest input whose square root is exactly 0.7f, and the quietest above it.
-    float atThreshold = 0.7f * 0.7f;
-    while (sqrtf(atThreshold) > 0.7f) {
-        atThreshold = std::nextafter(atThreshold, 0.0f);
-    }
-    while (sqrtf(atThreshold) < 0.7f) {
-        atThreshold = std::nextafter(atThreshold, 1.0f);
-    }
+    const float atThreshold = levelAtTheThreshold();
     ASSERT_EQ(sqrtf(atThreshold), 0.7f);
-    float aboveThreshold = atThreshold;
-    while (!(sqrtf(aboveThreshold) > 0.7f)) {
-        aboveThreshold = std::nextafter(aboveThreshold, 1.0f);
-    }
+    const float aboveThreshold = quietestLoudLevel();
 
     const struct {
         float level;
@@ -243,22 +260,62 @@ TEST_F(Detector, ALevelOfExactlyTheThresholdIsNotLoud) {
     }
 }
 
-TEST_F(Detector, ALoudToneTriggersAtEvery13231stSample) {
-    std::vector<long> triggers;
-    for (long i = 0; i < 10L * gap + 1; ++i) {
-        float sample = tone(i);
-        const int before = loudSounds();
-        cr->soundStream.deliverInput(&sample, 1, 1);
-        if (loudSounds() != before) {
-            triggers.push_back(i);
+TEST_F(Detector, TheFollowerDecaysOnASampleAtOrBelowItAndJumpsToALouderOne) {
+    const float follower = 0.8f;
+    const float decayed = float(double(follower) * 0.9995); // 0.7996
+    const struct {
+        float sample;
+        float after;
+        const char* what;
+    } cases[] = {
+        {0.8f, decayed, "equal to the follower"},
+        {-0.8f, decayed, "equal, negative"},
+        {0.7999f, decayed, "between the decayed follower and the follower"},
+        {0.1f, decayed, "well below"},
+        {0.0f, decayed, "silence"},
+        {0.9f, 0.9f, "louder"},
+        {-0.9f, 0.9f, "louder, negative"},
+    };
+    for (const auto& c : cases) {
+        cr->peak = follower;
+        microphone->sample(c.sample);
+        EXPECT_EQ(cr->peak, c.after) << c.what;
+    }
+}
+
+// Where a loud signal fed from the detector's start triggers: at the first loud sample once more
+// than 13230 have been counted since the start or the last trigger.
+TEST_F(Detector, ALoudSignalTriggersAtItsFirstLoudSampleAfterEachGap) {
+    const float justAbove = quietestLoudLevel();
+    const struct {
+        const char* what;
+        std::function<float(long)> signal;
+        long every; // samples from the start to the first trigger, and from each trigger to the next
+    } cases[] = {
+        {"a loud tone: every sample loud once the follower has caught its first crest", tone, gap},
+        // The level repeated lets the follower decay below the threshold, and the next sample
+        // lifts it back: only every other sample is loud, so each trigger comes one sample late.
+        {"a steady level just above the threshold", [justAbove](long) { return justAbove; }, gap + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAnew();
+        std::vector<long> triggers;
+        for (long i = 0; i < 10L * c.every + 1; ++i) {
+            float sample = c.signal(i);
+            const int before = loudSounds();
+            cr->soundStream.deliverInput(&sample, 1, 1);
+            if (loudSounds() != before) {
+                triggers.push_back(i);
+            }
         }
+        std::vector<long> expected;
+        for (long k = 1; k <= 10; ++k) {
+            expected.push_back(k * c.every);
+        }
+        EXPECT_EQ(triggers, expected);
+        EXPECT_EQ(loudSounds(), 10);
     }
-    std::vector<long> expected;
-    for (long k = 1; k <= 10; ++k) {
-        expected.push_back(k * gap);
-    }
-    EXPECT_EQ(triggers, expected);
-    EXPECT_EQ(loudSounds(), 10);
 }
 
 TEST_F(Detector, ReadsOnlyTheFirstBufferSizeValuesOfABlock) {

@@ -1,10 +1,12 @@
 #include "DebugOverlay.h"
 
 #include "OffscreenApp.h"
+#include "OutputCapture.h"
 #include "SharedData.h"
 #include "ofAppRunner.h"
 #include "ofBitmapFont.h"
 #include "ofGraphics.h"
+#include "testApp.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -186,6 +188,86 @@ TEST_F(DebugOverlay, HullsAreDrawnInYellowMovedBy360And540) {
     EXPECT_FALSE(yellowNear(220, 100));
     EXPECT_FALSE(yellowNear(70 + 360, 30 + 280)) << "the difference panel shows the square, not its hull";
     EXPECT_EQ(ofGetCurrentColor(), ofColor(0, 0, 0, 255));
+}
+
+// The whole program on its settings screen: the overlay's numbers come from where they live, the
+// frame rate from the clock the loop runs by, the threshold from the keys, the contours from the
+// background subtraction.
+class DebugOverlayOnTheSettingsScreen : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { OffscreenApp::open(W, H); }
+
+    void SetUp() override {
+        OffscreenApp::setClock(5000);
+        app = new testApp;
+        {
+            OutputCapture quiet;
+            OffscreenApp::start(app);
+        }
+        app->modeMachine.changeState("options");
+        ASSERT_EQ(app->modeMachine.getCurrentState()->getName(), "options");
+    }
+    void TearDown() override {
+        OutputCapture quiet;
+        OffscreenApp::finish();
+        OffscreenApp::useRealClock();
+    }
+
+    SharedData& shared() { return app->modeMachine.getSharedData(); }
+
+    // Hands a frame over the way the camera's thread does.
+    void deliver(const cv::Mat& frame) {
+        cv::Mat copy = frame.clone();
+        shared().cam.handOver().publish(copy);
+    }
+
+    // One pass of the loop, `millis` after the one before.
+    void pass(uint64_t millis) {
+        OffscreenApp::advanceClock(millis);
+        OffscreenApp::runFrames(1);
+    }
+
+    testApp* app = nullptr;
+};
+
+TEST_F(DebugOverlayOnTheSettingsScreen,
+       TheTextShowsTheRaisedThresholdTheContoursFoundAndTheMeasuredFrameRate) {
+    // A flat grey scene; every key also asks for a new background, which is taken from it.
+    const cv::Mat scene(240, 320, CV_8UC3, cv::Scalar(90, 90, 90));
+    deliver(scene);
+    OffscreenApp::pushKey('d');
+    OffscreenApp::pushKey('+');
+    pass(16);
+    ASSERT_TRUE(shared().debug);
+
+    // Two bright squares come into the top right of the scene, far from where the text lies over
+    // the camera picture.
+    cv::Mat withSquares = scene.clone();
+    withSquares(cv::Rect(200, 20, 40, 40)).setTo(cv::Scalar::all(255));
+    withSquares(cv::Rect(260, 100, 30, 30)).setTo(cv::Scalar::all(255));
+    deliver(withSquares);
+    pass(16);
+
+    ASSERT_EQ(shared().contourFinder.size(), 2u);
+
+    // Seven frames in the 1001 ms since start-up: 6.993007 frames a second. The frame after shows it.
+    for (int frame = 3; frame < 7; ++frame) {
+        pass(16);
+    }
+    pass(1001 - 6 * 16);
+    pass(16);
+
+    // The text over the camera picture, which shows the flat scene there.
+    const int top = 580, height = 80, width = 400;
+    const std::vector<ofColor> drawn = OffscreenApp::frameRegion(0, top, width, height);
+    ofSetColor(90);
+    ofRect(0, top, width, height);
+    ofSetColor(0);
+    ofDrawBitmapString("bg subtraction and blob detection\npress ' ' to capture bg\n"
+                       "threshold 21 (press: +/-)\nnum blobs found 2, fps: 6.99301",
+                       20, 600);
+    const std::vector<ofColor> expected = OffscreenApp::readRegion(0, top, width, height);
+    EXPECT_EQ(differingPixels(drawn, expected), 0);
 }
 
 } // namespace

@@ -174,6 +174,62 @@ TEST_F(FlowMode, TheFirstFrameLimitsEveryParticleToSpeedOneAndAStillSceneFadesTh
     }
 }
 
+// A field of the camera step's size (48 x 36) whose cell (column, row) holds vector(column, row).
+cv::Mat fieldOf(cv::Vec2f (*vector)(int column, int row)) {
+    cv::Mat field(36, 48, CV_32FC2);
+    for (int row = 0; row < field.rows; ++row) {
+        for (int column = 0; column < field.cols; ++column) {
+            field.at<cv::Vec2f>(row, column) = vector(column, row);
+        }
+    }
+    return field;
+}
+
+// Distinct in every cell, and opposite on either side of the field's middle.
+cv::Vec2f centredOnTheMiddle(int column, int row) {
+    return cv::Vec2f(0.01f * (column - 23.5f), 0.01f * (row - 17.5f));
+}
+
+TEST_F(FlowMode, TheSpeedLimitFollowsTwiceTheTotalFlowAndTheFlowUnderEachHeadPushesTwentyfold) {
+    struct FieldCase {
+        const char* what;
+        cv::Mat field;
+        float speedLimit; // 1 + 2T * 19 / 2500, at most 20
+    };
+    const FieldCase cases[] = {
+        {"the same (0.3, -0.4) everywhere: T = 1728 x 0.5 = 864",
+         fieldOf([](int, int) { return cv::Vec2f(0.3f, -0.4f); }), 1 + 1728 * 19 / 2500.0f},
+        {"(0.6, 0.8) everywhere: T = 1728, past the cap",
+         fieldOf([](int, int) { return cv::Vec2f(0.6f, 0.8f); }), 20},
+        {"opposite halves cancel: T = 0",
+         fieldOf([](int column, int) { return column < 24 ? cv::Vec2f(2, 1) : cv::Vec2f(-2, -1); }), 1},
+        {"every cell its own vector, summing to nothing: T = 0", fieldOf(centredOnTheMiddle), 1},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A flow object that has seen no picture yet keeps the field put there through the next
+        // update, whose picture becomes only the one the next field starts from.
+        flow->flow = ofxCv::FlowFarneback();
+        flow->flow.getFlow() = c.field.clone();
+        deliver(texture());
+        OffscreenApp::runFrames(1);
+
+        for (std::size_t i = 0; i < flow->particles.size(); ++i) {
+            const Particle& p = flow->particles[i];
+            ASSERT_NEAR(p.maxVel, c.speedLimit, 1e-4f) << "particle " << i;
+            // The cell under the head as it stands after the update and any move to a random place.
+            const ofVec2f head = p.getLoc();
+            const int column = int(ofMap(head.x, 0, W, 0, 48));
+            const int row = int(ofMap(head.y, 0, H, 0, 36));
+            const cv::Vec2f under = c.field.at<cv::Vec2f>(row, column);
+            ASSERT_NEAR(p.acc.x, 20 * under[0], 1e-4f)
+                << "particle " << i << " over cell " << column << ", " << row;
+            ASSERT_NEAR(p.acc.y, 20 * under[1], 1e-4f)
+                << "particle " << i << " over cell " << column << ", " << row;
+        }
+    }
+}
+
 TEST_F(FlowMode, TheMirroredPictureFillsTheWindowUntinted) {
     deliver(uniformFrame(30, 160, 90));
     OffscreenApp::runFrames(1);

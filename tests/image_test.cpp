@@ -1,6 +1,7 @@
 #include "OffscreenApp.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofTexture.h"
 #include "ofUtils.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,37 @@ TEST_F(Pictures, ExternalPixelsAreSharedAndReachTheTextureOnUpdate) {
 
     ofImage copy = picture;
     EXPECT_NE(copy.getPixels(), frame.data()) << "a copy owns its pixels";
+}
+
+TEST_F(Pictures, ATextureTakesGreyThenColourThenGreyAtOneSizeAndDrawsEachInTurn) {
+    struct Upload {
+        std::vector<unsigned char> bytes; // one pixel's, in the texture's channel order
+        ofColor seen;
+    };
+    const Upload uploads[] = {
+        {{60}, ofColor(60, 60, 60)},           {{200, 40, 10}, ofColor(200, 40, 10)},
+        {{170}, ofColor(170, 170, 170)},       {{30, 90, 220, 255}, ofColor(30, 90, 220)},
+        {{250, 120, 0}, ofColor(250, 120, 0)}, {{5}, ofColor(5, 5, 5)},
+    };
+    // Exact storage, and the board's power-of-two storage whose padding repeats the last column and row.
+    for (bool powerOfTwo : {false, true}) {
+        SCOPED_TRACE(powerOfTwo ? "power-of-two storage" : "exact storage");
+        ofTexture::forcePowerOfTwoStorage(powerOfTwo);
+        ofTexture texture;
+        for (const Upload& u : uploads) {
+            SCOPED_TRACE(::testing::Message() << u.bytes.size() << " channels");
+            // Exactly 5 x 3 pixels of this depth, so a read past them is a read past the buffer.
+            std::vector<unsigned char> pixels;
+            for (int i = 0; i < 5 * 3; ++i)
+                pixels.insert(pixels.end(), u.bytes.begin(), u.bytes.end());
+            texture.loadData(pixels.data(), 5, 3, int(u.bytes.size()));
+            ofSetColor(255);
+            texture.draw(0, 0, 50, 30);
+            EXPECT_TRUE(near(pixel(25, 15), u.seen));
+            EXPECT_TRUE(near(pixel(48, 28), u.seen));
+        }
+    }
+    ofTexture::forcePowerOfTwoStorage(false);
 }
 
 TEST_F(Pictures, ClearEmptiesThePicture) {

@@ -159,6 +159,39 @@ TEST_F(ParticleEdges, RandomPlaceStaysInsideTheMargins) {
     }
 }
 
+// How many pixels of a row or a column of the current frame are lit (not black).
+int litAcross(int x, int y, int width, int height) {
+    int lit = 0;
+    for (const ofColor& c : OffscreenApp::readRegion(x, y, width, height)) {
+        lit += c.r > 0 || c.g > 0 || c.b > 0;
+    }
+    return lit;
+}
+
+TEST_F(ParticleEdges, AMovedParticleDrawsATrailTwentyWideAndAHeadDiscOfRadiusTen) {
+    // Moving right at 8 a step, red at every speed, fully opaque at the head.
+    Particle p(300, 500);
+    p.setCols(ofColor(255, 0, 0), ofColor(255, 0, 0));
+    p.alpha = 255;
+    p.vel = ofVec2f(8, 0);
+    for (int i = 0; i < 10; ++i) {
+        p.update();
+    }
+    ASSERT_EQ(p.getLoc(), ofVec2f(380, 500));
+    ofBackground(0);
+    p.display();
+
+    // Across the trail, well behind the head: the line's width.
+    for (int x : {310, 340, 360}) {
+        EXPECT_NEAR(litAcross(x, 470, 1, 60), 20, 1) << "across the trail at x = " << x;
+    }
+    // Ahead of the head, where the trail ends: only the disc, reaching its radius.
+    EXPECT_NEAR(litAcross(380, 500, 40, 1), 10, 1);
+    EXPECT_EQ(OffscreenApp::readPixel(385, 500), ofColor(255, 0, 0));
+    // Nothing lies beyond the trail's start.
+    EXPECT_EQ(litAcross(250, 470, 40, 60), 0);
+}
+
 TEST_F(ParticleEdges, HeadDiscBeforeTheFirstUpdateUsesTheParticleColour) {
     Particle p(100, 100);
     p.setCols(ofColor(255, 0, 0), ofColor(0, 0, 255));

@@ -12,14 +12,17 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -236,50 +239,134 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A child's standard output, read through a pipe as it is written.
+class ChildOutput {
+  public:
+    explicit ChildOutput(int readEnd) : readEnd(readEnd) {}
+    ~ChildOutput() { close(readEnd); }
+    ChildOutput(const ChildOutput&) = delete;
+    ChildOutput& operator=(const ChildOutput&) = delete;
+
+    // Reads until `seen` holds for what was read; false when the output ends or the deadline
+    // passes first.
+    bool readUntil(const std::function<bool(const std::string&)>& seen, Clock::time_point deadline) {
+        while (!seen(printed)) {
+            if (!readMore(deadline)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Reads until the child closes its output (it has ended); false when the deadline passes first.
+    bool readToEnd(Clock::time_point deadline) {
+        while (readMore(deadline)) {
+        }
+        return ended;
+    }
+    const std::string& text() const { return printed; }
+
+  private:
+    bool readMore(Clock::time_point deadline) {
+        while (!ended) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd waiting{readEnd, POLLIN, 0};
+            const int ready = poll(&waiting, 1, int(left.count()));
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                return false;
+            }
+            char chunk[4096];
+            const ssize_t got = read(readEnd, chunk, sizeof(chunk));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                ended = true;
+                return false;
+            }
+            printed.append(chunk, std::size_t(got));
+            return true;
+        }
+        return false;
+    }
+
+    int readEnd;
+    std::string printed;
+    bool ended = false;
+};
+
+// Start-up's last step that prints is the text font: the second "Futura.ttc" font line, which the
+// platform writes once the face is found (the data folder has no such file, so it names the system
+// face it uses instead). What start-up does after it prints nothing, and a signal is acted on by
+// the loop that follows.
+bool startUpPrintedItsLastLine(const std::string& printed) {
+    const std::string fontLine = "ofTrueTypeFont: loadFont(): \"Futura.ttc\"";
+    const std::size_t first = printed.find(fontLine);
+    const std::size_t second = first == std::string::npos ? first : printed.find(fontLine, first + 1);
+    return second != std::string::npos && printed.find('\n', second) != std::string::npos;
+}
+
 TEST(ProgramRun, ATerminationSignalEndsItWithStatusZeroAndStoppingLast) {
     const std::string program = programPath();
     ASSERT_TRUE(fs::exists(program)) << program << " is not built";
     char pattern[] = "/tmp/program-run-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path folder = pattern;
-    const fs::path out = folder / "out", err = folder / "err";
+    const fs::path err = folder / "err";
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) {
+        if (dup2(output[1], STDOUT_FILENO) < 0 || !freopen(err.c_str(), "w", stderr)) {
             _exit(126);
         }
+        close(output[0]);
+        close(output[1]);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(output[1]);
+    ChildOutput printed(output[0]);
 
-    // Start-up is over once the text font, its last platform step, has reported.
-    for (int wait = 0; wait < 200; ++wait) {
-        const std::string printed = readFile(out);
-        const std::size_t first = printed.find("Futura.ttc");
-        if (first != std::string::npos && printed.find("Futura.ttc", first + 1) != std::string::npos) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // However busy the machine, start-up gets a minute; the signal goes only once it is over.
+    const auto bound = std::chrono::seconds(60);
+    const bool startedUp = printed.readUntil(startUpPrintedItsLastLine, Clock::now() + bound);
+    if (startedUp) {
+        EXPECT_EQ(kill(child, SIGTERM), 0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-
+    const bool ended = startedUp && printed.readToEnd(Clock::now() + bound);
+    if (!ended) {
+        kill(child, SIGKILL);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string printed = readFile(out);
+    const std::string errors = readFile(err);
     fs::remove_all(folder);
+    ASSERT_TRUE(startedUp) << "start-up did not finish within " << bound.count() << " s; it printed:\n"
+                           << printed.text() << "\nand on standard error:\n"
+                           << errors;
+    ASSERT_TRUE(ended) << "still running " << bound.count() << " s after the signal; it printed:\n"
+                       << printed.text();
 
-    ASSERT_TRUE(WIFEXITED(status)) << printed;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(printed.find("[verbose] ofAppRunner: sighandler caught: 15\n"), std::string::npos) << printed;
+    ASSERT_TRUE(WIFEXITED(status)) << printed.text() << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_NE(printed.text().find("[verbose] ofAppRunner: sighandler caught: 15\n"), std::string::npos)
+        << printed.text();
 
     // The program's own lines are those that are not log lines.
-    std::istringstream lines(printed);
+    std::istringstream lines(printed.text());
     std::string line, lastOwn;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.front() != '[' && line.front() != ' ' && line.front() != '{' &&
@@ -287,7 +374,7 @@ TEST(ProgramRun, ATerminationSignalEndsItWithStatusZeroAndStoppingLast) {
             lastOwn = line;
         }
     }
-    EXPECT_EQ(lastOwn, "stopping") << printed;
+    EXPECT_EQ(lastOwn, "stopping") << printed.text();
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "Tile.h"
 
+#include "OffscreenApp.h"
+#include "ofGraphics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -96,6 +100,66 @@ int coloursTakenAlong(const std::vector<int>& widths) {
 TEST(Tile, ZeroWidthCountsAsTheFrontFace) {
     EXPECT_EQ(coloursTakenAlong({5, 0, -7}), 1);
     EXPECT_EQ(coloursTakenAlong({-5, 0, 7}), 0);
+}
+
+// The tiles as drawn, over white so that the half-transparent rectangle shows where it covers.
+class TileDrawn : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { OffscreenApp::open(400, 200); }
+    void SetUp() override { ofBackground(255); }
+};
+
+// The columns of row y that something covers: the first, and how many from there on.
+struct Covered {
+    int first = -1;
+    int width = 0;
+};
+Covered coveredAlong(int y) {
+    Covered covered;
+    const std::vector<ofColor> row = OffscreenApp::readRegion(0, y, 400, 1);
+    for (int x = 0; x < int(row.size()); ++x) {
+        if (row[std::size_t(x)] != ofColor(255, 255, 255)) {
+            if (covered.first < 0) {
+                covered.first = x;
+            }
+            covered.width = x - covered.first + 1;
+        }
+    }
+    return covered;
+}
+
+TEST_F(TileDrawn, MidTurnItShowsItsNarrowedWidthOnEitherFaceCentredOnItsPlace) {
+    const ofColor blue(0, 0, 255);
+    struct TurnCase {
+        int steps;
+        int w;
+        ofColor seen; // its colour at alpha 127 over white
+    };
+    // Black until the first turn past edge-on, then the colour of that update.
+    const ofColor blackSeen(128, 128, 128), blueSeen(128, 128, 255);
+    const TurnCase cases[] = {
+        {0, 96, blackSeen}, {8, 47, blackSeen}, {11, 6, blackSeen}, {12, -7, blueSeen}, {15, -48, blueSeen},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.steps << " steps");
+        Tile tile(200, 100, 96, 54);
+        tile.activate();
+        for (int i = 0; i < c.steps; ++i) {
+            tile.update(blue);
+        }
+        ASSERT_EQ(tile.w, c.w);
+        ofClearToBackground();
+        tile.display();
+
+        // The back face (a negative width) covers the same span as the front.
+        const Covered covered = coveredAlong(100);
+        const float halfWidth = std::abs(c.w) / 2.0f;
+        EXPECT_NEAR(covered.width, std::abs(c.w), 1);
+        EXPECT_NEAR(covered.first, 200 - halfWidth, 1);
+        const ofColor centre = OffscreenApp::readPixel(200, 100);
+        EXPECT_NEAR(centre.r, c.seen.r, 1);
+        EXPECT_NEAR(centre.b, c.seen.b, 1);
+    }
 }
 
 } // namespace

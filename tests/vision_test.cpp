@@ -3,11 +3,13 @@
 #include "OffscreenApp.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofTexture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <cmath>
 #include <string>
@@ -90,6 +92,35 @@ TEST_P(FlowShiftTest, FollowsAShiftedPatternInItsDirection) {
 INSTANTIATE_TEST_SUITE_P(RightLeftDownUpAndGrey, FlowShiftTest,
                          ::testing::Values(Shift{3, 1, 0}, Shift{3, -1, 0}, Shift{3, 0, 1}, Shift{3, 0, -1},
                                            Shift{3, 2, 1}, Shift{1, 1, 0}, Shift{1, 0, -2}));
+
+TEST(FlowFarneback, EachFieldIsOpenCvsWithTheModesSettingsSeededByTheFieldBefore) {
+    // The camera step's 48 x 36, on which OpenCV builds no pyramid (a level must be 32 pixels or
+    // more), and a picture large enough for all four levels.
+    for (const cv::Size size : {cv::Size(48, 36), cv::Size(512, 512)}) {
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+        // Three pictures of a pattern drifting right and down, then a fourth standing still.
+        const cv::Mat pictures[] = {texture(3, 0, 0, size), texture(3, 1, 0, size), texture(3, 2, 1, size),
+                                    texture(3, 2, 1, size)};
+        ofxCv::FlowFarneback flow;
+        cv::Mat previousGrey, expected;
+        for (const cv::Mat& picture : pictures) {
+            flow.calcOpticalFlow(picture);
+            cv::Mat grey;
+            cv::cvtColor(picture, grey, cv::COLOR_RGB2GRAY);
+            if (!previousGrey.empty()) {
+                // Pyramid scale 0.5, 4 levels, window 8, 2 iterations, neighbourhood 7, sigma 1.5;
+                // once a field exists it is the starting estimate of the next.
+                const int flags = expected.empty() ? 0 : cv::OPTFLOW_USE_INITIAL_FLOW;
+                cv::calcOpticalFlowFarneback(previousGrey, grey, expected, 0.5, 4, 8, 2, 7, 1.5, flags);
+                ASSERT_TRUE(flow.hasFlow());
+                ASSERT_EQ(flow.getFlow().size(), expected.size());
+                EXPECT_EQ(cv::norm(flow.getFlow(), expected, cv::NORM_INF), 0)
+                    << "field " << (flags ? "seeded by the one before" : "of the first two pictures");
+            }
+            previousGrey = grey;
+        }
+    }
+}
 
 TEST(FlowFarneback, ReadsThreeChannelsAsRedGreenBlue) {
     // Moved only in the red channel: read as blue, green, red the move would weigh 0.114, not 0.299.
@@ -411,6 +442,36 @@ TEST_F(DrawMatTest, UploadsOnEveryCallAndAnEmptyMatrixDrawsNothing) {
     ofxCv::drawMat(cv::Mat(), 0, 0, 200, 150);
     expectPixel(20, 20, ofColor(60, 60, 60));
     expectPixel(150, 100, ofColor(10, 10, 10));
+}
+
+TEST_F(DrawMatTest, APictureSharingGreyThenColourThenGreyAtOneSizeDrawsEachInTurn) {
+    struct Shared {
+        cv::Mat mat;
+        ofColor seen;
+    };
+    const Shared pictures[] = {
+        {cv::Mat(3, 5, CV_8UC1, cv::Scalar(60)), ofColor(60, 60, 60)},
+        {cv::Mat(3, 5, CV_8UC3, cv::Scalar(200, 40, 10)), ofColor(200, 40, 10)},
+        {cv::Mat(3, 5, CV_8UC1, cv::Scalar(170)), ofColor(170, 170, 170)},
+        {cv::Mat(3, 5, CV_8UC4, cv::Scalar(30, 90, 220, 255)), ofColor(30, 90, 220)},
+        {cv::Mat(3, 5, CV_8UC3, cv::Scalar(250, 120, 0)), ofColor(250, 120, 0)},
+        {cv::Mat(3, 5, CV_8UC1, cv::Scalar(5)), ofColor(5, 5, 5)},
+    };
+    // Exact storage, and the board's power-of-two storage whose padding repeats the last column and row.
+    for (bool powerOfTwo : {false, true}) {
+        SCOPED_TRACE(powerOfTwo ? "power-of-two storage" : "exact storage");
+        ofTexture::forcePowerOfTwoStorage(powerOfTwo);
+        ofImage image;
+        for (const Shared& p : pictures) {
+            SCOPED_TRACE(::testing::Message() << p.mat.channels() << " channels");
+            ofxCv::toOf(p.mat, image);
+            image.update();
+            image.draw(0, 0, 50, 30);
+            expectPixel(25, 15, p.seen);
+            expectPixel(48, 28, p.seen);
+        }
+    }
+    ofTexture::forcePowerOfTwoStorage(false);
 }
 
 TEST_F(DrawMatTest, ToOfOfTheSameShapeLeavesTheTextureUntilUpdate) {
