@@ -2,6 +2,7 @@
 
 #include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofTerminationSignals.h"
 #include "ofWindowSize.h"
 
 #include <SDL.h>
@@ -73,6 +74,9 @@ void applyFullscreen(bool fullscreen) {
 } // namespace
 
 void ofSetupOpenGL(int width, int height, int mode) {
+    // The program's first platform call: from here on a termination signal, even one during the slow
+    // start-up, ends the program through the loop.
+    ofTerminationSignals::install();
     if (window.sdlWindow) {
         // There is one window; asking again reshapes it.
         ofSetWindowShape(width, height);
