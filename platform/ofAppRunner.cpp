@@ -1,5 +1,6 @@
 #include "ofAppRunner.h"
 
+#include "ofProcessEnd.h"
 #include "ofTerminationSignals.h"
 
 int ofRunApp(ofBaseApp* app) {
@@ -7,5 +8,7 @@ int ofRunApp(ofBaseApp* app) {
     ofMainLoop::start(app);
     while (ofMainLoop::runPass()) {
     }
-    return ofMainLoop::finish();
+    int status = ofMainLoop::finish();
+    ofWindowDetail::close();
+    ofProcessEnd::now(status);
 }

@@ -2,6 +2,7 @@
 
 #include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofProcessEnd.h"
 #include "ofTerminationSignals.h"
 #include "ofWindowSize.h"
 
@@ -66,7 +67,7 @@ std::string describeDisplayVariable() {
 // Without a display the program can do nothing, so it says why and ends at once.
 [[noreturn]] void failWithoutDisplay(const std::string& what) {
     ofLogFatalError("ofAppRunner") << "no display, " << what;
-    std::exit(1);
+    ofProcessEnd::now(1);
 }
 
 void startVideo() {
@@ -183,6 +184,8 @@ void applyFullscreen(bool fullscreen) {
 }
 
 void openWindow() {
+    // A reference of the platform's own, so closing the window at exit never unloads the GL driver.
+    SDL_GL_LoadLibrary(nullptr);
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     int width = window.windowedWidth, height = window.windowedHeight;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
@@ -297,6 +300,21 @@ void ofWindowDetail::sizeChanged() {
 
 bool ofWindowDetail::cursorShown() {
     return window.cursorShown;
+}
+
+void ofWindowDetail::close() {
+    // A display server cleans up after a client that goes; a console driver (KMSDRM) must itself give
+    // back the screen's mode and the console's keyboard. The GL library stays loaded either way (see
+    // openWindow): unloading it frees the whole GL driver, which takes long.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool serverCleansUp =
+        driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0 ||
+                              std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!serverCleansUp)
+        SDL_Quit();
+    window.sdlWindow = nullptr;
+    window.context = nullptr;
+    refreshWindowSize();
 }
 
 void ofWindowDetail::swapBuffers() {
