@@ -1,8 +1,14 @@
 #include "ofAppRunner.h"
 
+#include "ofProcessEnd.h"
+#include "ofTerminationSignals.h"
+
 int ofRunApp(ofBaseApp* app) {
+    ofTerminationSignals::keepToTheEnd();
     ofMainLoop::start(app);
     while (ofMainLoop::runPass()) {
     }
-    return ofMainLoop::finish();
+    int status = ofMainLoop::finish();
+    ofWindowDetail::close();
+    ofProcessEnd::now(status);
 }

@@ -7,5 +7,6 @@
 class ofBaseApp;
 
 // Takes the application over, fires setup, then runs the main loop until Escape, a termination
-// signal, ofExit or the window closing; fires exit and deletes the application. Returns the status.
+// signal, ofExit or the window closing; fires exit, deletes the application, closes the window and
+// ends the process with the status. It does not return.
 int ofRunApp(ofBaseApp* app);

@@ -1,10 +1,14 @@
 #include "ofSoundStream.h"
 
+#include "ofLog.h"
+#include "ofSoundServer.h"
+
+#include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,7 +34,22 @@ bool isCompiledIn(RtAudio::Api api) {
 void reportStreamError(RtAudioError::Type type, const std::string& text) {
     if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING)
         return;
-    std::cerr << text << '\n';
+    ofLogError("ofSoundStream") << text;
+}
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints a line to the terminal for every card and setting it cannot find while RtAudio looks for
+// devices; whether a stream came is said once, in the log.
+void keepAlsaQuiet() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(ignoreAlsaMessage); });
+}
+
+std::string withoutFinalStop(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -52,16 +71,27 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
     outputChannels_ = std::max(nOutputChannels, 0);
     inputChannels_ = std::max(nInputChannels, 0);
 
-    std::string errors;
+    keepAlsaQuiet();
+    std::string tried;
     for (RtAudio::Api api : {RtAudio::LINUX_ALSA, RtAudio::LINUX_PULSE}) {
+        const bool byServer = api == RtAudio::LINUX_PULSE;
+        const std::string name = byServer ? "PulseAudio" : "ALSA";
+        if (!tried.empty())
+            tried += "; ";
         if (!isCompiledIn(api)) {
-            errors += "RtAudio: no " + RtAudio::getApiDisplayName(api) + " support built in\n";
+            tried += name + ": not built into RtAudio";
             continue;
+        }
+        if (byServer) {
+            const std::string problem = ofSoundServer::whyNoStream();
+            if (!problem.empty()) {
+                tried += name + ": " + problem;
+                continue;
+            }
         }
         auto audio = std::make_unique<RtAudio>(api);
         audio->showWarnings(false);
         try {
-            const bool byServer = api == RtAudio::LINUX_PULSE;
             RtAudio::StreamParameters output;
             output.nChannels = outputChannels_;
             if (outputChannels_ > 0)
@@ -83,10 +113,15 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
             audio_ = std::move(audio);
             return true;
         } catch (const RtAudioError& error) {
-            errors += RtAudio::getApiDisplayName(api) + ": " + error.what() + '\n';
+            tried += name;
+            if (!byServer)
+                tried += " device " + std::to_string(deviceId_) + " (" +
+                         std::to_string(audio->getDeviceCount()) + " listed)";
+            tried += ": " + withoutFinalStop(error.what());
         }
     }
-    std::cerr << errors;
+    ofLogError("ofSoundStream") << (inputChannels_ > 0 ? "no microphone" : "no sound output")
+                                << ", going on without it; tried " << tried;
     return false;
 }
 
@@ -104,7 +139,7 @@ void ofSoundStream::start() {
     try {
         audio_->startStream();
     } catch (const RtAudioError& error) {
-        std::cerr << error.what() << '\n';
+        ofLogError("ofSoundStream") << withoutFinalStop(error.what());
     }
 }
 
@@ -114,7 +149,7 @@ void ofSoundStream::stop() {
     try {
         audio_->stopStream();
     } catch (const RtAudioError& error) {
-        std::cerr << error.what() << '\n';
+        ofLogError("ofSoundStream") << withoutFinalStop(error.what());
     }
 }
 
@@ -126,7 +161,7 @@ void ofSoundStream::close() {
         if (audio_->isStreamOpen())
             audio_->closeStream();
     } catch (const RtAudioError& error) {
-        std::cerr << error.what() << '\n';
+        ofLogError("ofSoundStream") << withoutFinalStop(error.what());
     }
     // Whatever closeStream managed, RtAudio's destructor ends the callback thread.
     audio_.reset();

@@ -19,8 +19,9 @@ class ofSoundStream {
     // The device for the next setup, in the audio system's numbering; see ofSoundStream.cpp.
     void setDeviceID(int id);
 
-    // Opens and starts the stream. On failure prints the audio system's error text on standard
-    // error and returns false; the program then runs without sound.
+    // Opens and starts the stream: the device by its id on ALSA, else the sound server's defaults on
+    // PulseAudio. On failure logs one error line naming what was tried, with each audio system's
+    // error text, and returns false; the program then runs without sound.
     bool setup(int nOutputChannels, int nInputChannels, int sampleRate, int bufferSize, int nBuffers);
 
     void setInput(ofBaseSoundInput* input);

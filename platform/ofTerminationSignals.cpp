@@ -16,6 +16,8 @@ int signalsLogged = 0;
 
 const int terminationSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT};
 struct sigaction previousActions[std::size(terminationSignals)];
+bool installed = false;
+bool kept = false;
 
 void recordSignal(int number) {
     int slot = signalsCaught.fetch_add(1);
@@ -26,20 +28,31 @@ void recordSignal(int number) {
 } // namespace
 
 void ofTerminationSignals::install() {
-    signalsCaught.store(0);
-    signalsLogged = 0;
-    for (std::atomic<int>& slot : caughtSignals)
-        slot.store(0);
+    if (installed)
+        return;
     struct sigaction action {};
     action.sa_handler = recordSignal;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(terminationSignals); ++i)
         sigaction(terminationSignals[i], &action, &previousActions[i]);
+    installed = true;
 }
 
 void ofTerminationSignals::restore() {
-    for (std::size_t i = 0; i < std::size(terminationSignals); ++i)
-        sigaction(terminationSignals[i], &previousActions[i], nullptr);
+    if (installed && !kept) {
+        for (std::size_t i = 0; i < std::size(terminationSignals); ++i)
+            sigaction(terminationSignals[i], &previousActions[i], nullptr);
+        installed = false;
+    }
+    signalsCaught.store(0);
+    signalsLogged = 0;
+    for (std::atomic<int>& slot : caughtSignals)
+        slot.store(0);
+}
+
+void ofTerminationSignals::keepToTheEnd() {
+    install();
+    kept = true;
 }
 
 bool ofTerminationSignals::logCaught() {

@@ -25,4 +25,6 @@ void applyDeferredChanges();
 void sizeChanged(); // SDL reported a new size
 bool cursorShown();
 void swapBuffers();
+// Hands the display back: the GL context, the window and the video system go.
+void close();
 } // namespace ofWindowDetail

@@ -204,6 +204,31 @@ TEST_F(MainLoopTest, ATerminationSignalEndsTheLoopAndIsLoggedVerbose) {
     EXPECT_EQ(log, (CallLog{"update", "draw", "exit", "deleted"}));
 }
 
+// Start-up can take seconds; a signal during it ends the program as soon as the loop can act: its
+// first pass does nothing, and the exit event follows.
+TEST_F(MainLoopTest, ASignalDuringSetupEndsTheLoopAtItsFirstPassWithTheExitEvent) {
+    struct SignalledDuringSetup : RecordingApp {
+        using RecordingApp::RecordingApp;
+        void setup() override {
+            RecordingApp::setup();
+            std::raise(SIGTERM);
+        }
+    };
+    ofSetLogLevel(OF_LOG_VERBOSE);
+    std::string printed;
+    {
+        OutputCapture output;
+        OffscreenApp::start(new SignalledDuringSetup(log));
+        EXPECT_EQ(OffscreenApp::runFrames(3), 1);
+        printed = output.out();
+    }
+
+    EXPECT_TRUE(OffscreenApp::ended());
+    EXPECT_NE(printed.find("[verbose] ofAppRunner: sighandler caught: 15\n"), std::string::npos) << printed;
+    EXPECT_EQ(OffscreenApp::finish(), 0);
+    EXPECT_EQ(log, (CallLog{"setup", "exit", "deleted"}));
+}
+
 TEST_F(MainLoopTest, OfExitEndsTheLoopAfterTheCurrentPass) {
     struct ExitingApp : ofBaseApp {
         CallLog* log;

@@ -1,3 +1,4 @@
+#include "PrivateSoundServer.h"
 #include "ofSoundStream.h"
 
 #include <gtest/gtest.h>
@@ -6,19 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // RtAudio's PulseAudio device listing never frees its queries to the server; the leak sanitizer
 // reads this list in sanitizer builds.
@@ -99,25 +93,6 @@ TEST(SoundStreamReceiver, CanBeReplacedAndRemoved) {
     EXPECT_EQ(second.blocks.size(), 1u);
 }
 
-// Points PulseAudio clients at a server address for the test's duration.
-class ScopedSoundServerAddress {
-  public:
-    explicit ScopedSoundServerAddress(const std::string& address) {
-        if (const char* previous = std::getenv("PULSE_SERVER"))
-            previous_ = previous;
-        setenv("PULSE_SERVER", address.c_str(), 1);
-    }
-    ~ScopedSoundServerAddress() {
-        if (previous_.empty())
-            unsetenv("PULSE_SERVER");
-        else
-            setenv("PULSE_SERVER", previous_.c_str(), 1);
-    }
-
-  private:
-    std::string previous_;
-};
-
 // Neither ALSA nor PulseAudio can give a stream: the device id is beyond ALSA's list and the sound
 // server address leads nowhere, whatever sound hardware the machine has.
 class SoundStreamWithoutDevice : public testing::Test {
@@ -135,6 +110,26 @@ TEST_F(SoundStreamWithoutDevice, SetupPrintsTheAudioSystemsErrorAndReturnsFalse)
 
     EXPECT_FALSE(opened);
     EXPECT_NE(printed.find("RtApi"), std::string::npos) << printed;
+}
+
+// Standard error gets one line in the log's format, naming each audio system with its reason, and none
+// of the libraries' own chatter.
+TEST_F(SoundStreamWithoutDevice, SaysOnceInTheLogWhatWasTried) {
+    ofSoundStream stream;
+    stream.setDeviceID(kNoSuchAlsaDevice);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(stream.setup(0, 1, 44100, 512, 1));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_EQ(printed.rfind(
+                  "[ error ] ofSoundStream: no microphone, going on without it; tried ALSA device 4096 ", 0),
+              0u)
+        << printed;
+    EXPECT_NE(printed.find("; PulseAudio: no sound server ("), std::string::npos) << printed;
 }
 
 TEST_F(SoundStreamWithoutDevice, TheStreamStaysUsableAfterAFailedSetup) {
@@ -188,94 +183,15 @@ class CountingInput : public ofBaseSoundInput {
     std::atomic<bool> outOfRange{false};
 };
 
-// A PulseAudio server of this test's own, on a private socket. Its only input, and so its default, is
-// the monitor of a silent speaker that plays a 440 Hz sine.
-class PrivateSoundServer {
-  public:
-    PrivateSoundServer() {
-        char pattern[] = "/tmp/quillmere-sound-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        directory_ = pattern;
-        const std::string socket = directory_ + "/native";
-        const std::string log = directory_ + "/server.log";
-
-        std::vector<std::string> environment = {"HOME=" + directory_, "XDG_RUNTIME_DIR=" + directory_,
-                                                "XDG_CONFIG_HOME=" + directory_};
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            std::string entry = *variable;
-            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("PULSE_", 0) != 0)
-                environment.push_back(entry);
-        }
-        std::vector<std::string> arguments = {"pulseaudio",
-                                              "-n",
-                                              "--daemonize=no",
-                                              "--use-pid-file=no",
-                                              "--exit-idle-time=-1",
-                                              "--disable-shm=yes",
-                                              "-L",
-                                              "module-null-sink sink_name=speaker",
-                                              "-L",
-                                              "module-sine sink=speaker frequency=440",
-                                              "-L",
-                                              "module-native-protocol-unix auth-anonymous=1 socket=" +
-                                                  socket};
-        std::vector<char*> argv = pointers(arguments);
-        std::vector<char*> envp = pointers(environment);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        int failed = posix_spawnp(&pid_, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0) {
-            pid_ = 0;
-            return;
-        }
-        for (int i = 0; i < 1000 && !std::filesystem::exists(socket); ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = 0;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (std::filesystem::exists(socket))
-            address_ = "unix:" + socket;
-    }
-
-    ~PrivateSoundServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (!directory_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(directory_, ignored);
-        }
-    }
-
-    const std::string& address() const { return address_; } // empty when it did not start
-
-  private:
-    static std::vector<char*> pointers(std::vector<std::string>& strings) {
-        std::vector<char*> result;
-        for (std::string& s : strings)
-            result.push_back(s.data());
-        result.push_back(nullptr);
-        return result;
-    }
-
-    std::string directory_;
-    std::string address_;
-    pid_t pid_ = 0;
-};
-
 // A real stream on the audio system's thread. ALSA has no device with the id, so the stream falls
 // back to the sound server's default input: the private server's sine.
 class SoundStreamOnSoundServer : public testing::Test {
   protected:
-    static void SetUpTestSuite() { server_ = new PrivateSoundServer; }
+    // Its only input, and so its default, is the monitor of a silent speaker that plays a 440 Hz sine.
+    static void SetUpTestSuite() {
+        server_ = new PrivateSoundServer(
+            {"module-null-sink sink_name=speaker", "module-sine sink=speaker frequency=440"});
+    }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -330,6 +246,24 @@ TEST_F(SoundStreamOnSoundServer, NoBlockArrivesOnceTheStreamIsDestroyed) {
     int atDestruction = input_.blocks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(input_.blocks.load(), atDestruction);
+}
+
+// A sound server with a microphone but no speaker has no default sink, and RtAudio's listing of its
+// devices crashes on that: the stream never asks RtAudio there.
+TEST(SoundStreamOnServerWithoutSink, SetupSaysSoAndReturnsFalse) {
+    PrivateSoundServer server({"module-pipe-source source_name=microphone file={folder}/microphone"});
+    if (server.address().empty())
+        GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+    ScopedSoundServerAddress address(server.address());
+    ofSoundStream stream;
+    stream.setDeviceID(kNoSuchAlsaDevice);
+    testing::internal::CaptureStderr();
+    const bool opened = stream.setup(0, 1, 44100, 512, 1);
+    const std::string printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(opened);
+    EXPECT_NE(printed.find("; PulseAudio: the sound server has no default sink\n"), std::string::npos)
+        << printed;
 }
 
 } // namespace

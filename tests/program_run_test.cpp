@@ -1,0 +1,312 @@
+// The real program started as a person would: on an X server without a window manager, without any
+// display, signalled while it starts, and beside a sound server that has no speaker. Each test starts
+// processes and servers of its own, so it runs in a process of its own.
+#include "PrivateSoundServer.h"
+#include "ProgramProcess.h"
+#include "VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const ofColor kBackground(195, 229, 239);
+const ofColor kBlack(0, 0, 0);
+const char* const kTitle = "Quillmere";
+const std::string kMenuPress = "Mouse Pressed in Splash State!\n";
+
+// No sound device and no sound server, whatever the machine has, so the program never waits for one.
+ProgramProcess::Environment quietSound() {
+    return {{"SDL_AUDIODRIVER", "dummy"},
+            {"ALSOFT_DRIVERS", "null"},
+            {"PULSE_SERVER", "unix:" + (fs::temp_directory_path() / "quillmere-no-sound-server").string()}};
+}
+
+ProgramProcess::Environment with(ProgramProcess::Environment base, const ProgramProcess::Environment& more) {
+    for (const auto& [name, value] : more)
+        base[name] = value;
+    return base;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+template <class Value>
+bool waitUntil(const std::function<Value()>& look, const std::function<bool(const Value&)>& good, Value& last,
+               std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        last = look();
+        if (good(last))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// The menu's buttons as it lays them out for a window of w x h.
+struct MenuLayout {
+    int w, h, margin, buttonWidth, buttonHeight;
+    MenuLayout(int w, int h) : w(w), h(h), margin(w / 100), buttonWidth(w / 2 - 2 * (w / 100)) {
+        buttonHeight = h / 4 - 2 * margin;
+    }
+    int flowCentreX() const { return margin + buttonWidth / 2; }
+    int flowCentreY() const { return h / 2 - margin + buttonHeight / 2; }
+    // Spots that only the background covers: right of the sound wheel button, the top right and the
+    // bottom right corners.
+    std::vector<std::pair<int, int>> emptySpots() const {
+        return {{3 * w / 4, h / 4 - margin + buttonHeight / 2}, {w - 1, 0}, {w - 1, h - 1}};
+    }
+    // The whole screen shows the menu laid out for this size: the flow picture inside its button (away
+    // from its label and from the mouse arrow a click leaves at its centre), the background where no
+    // button is, up to the screen's far corner.
+    bool shownOn(const VirtualDisplay::Screenshot& shot) const {
+        if (shot.empty())
+            return false;
+        const ofColor flow = shot.at(margin + buttonWidth / 4, flowCentreY() + buttonHeight / 4);
+        if (flow == kBackground || flow == kBlack)
+            return false;
+        for (const auto& [x, y] : emptySpots())
+            if (shot.at(x, y) != kBackground)
+                return false;
+        return true;
+    }
+};
+
+class ProgramOnBareXServer : public ::testing::TestWithParam<std::pair<int, int>> {
+  protected:
+    void SetUp() override {
+        display = std::make_unique<VirtualDisplay>(GetParam().first, GetParam().second);
+        if (display->name().empty())
+            GTEST_SKIP() << "no Xvfb here (scripts/install-deps installs it)";
+        ASSERT_TRUE(
+            program.start(with(quietSound(), {{"DISPLAY", display->name()}, {"SDL_VIDEODRIVER", {}}})));
+    }
+    void TearDown() override {
+        if (!program.running())
+            return;
+        program.signal(SIGTERM);
+        const std::optional<int> status = program.waitForEnd();
+        ASSERT_TRUE(status.has_value()) << "still running after a termination signal";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.errors();
+        EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+    }
+
+    VirtualDisplay::Screenshot
+    waitForScreen(const std::function<bool(const VirtualDisplay::Screenshot&)>& good,
+                  const std::string& what) {
+        VirtualDisplay::Screenshot shot;
+        EXPECT_TRUE(
+            waitUntil<VirtualDisplay::Screenshot>([this] { return display->screenshot(); }, good, shot))
+            << "the screen never showed " << what << "\n"
+            << program.output() << program.errors();
+        return shot;
+    }
+
+    void expectWindowAt(const VirtualDisplay::Geometry& expected, const std::string& what) {
+        std::optional<VirtualDisplay::Geometry> seen;
+        const bool there = waitUntil<std::optional<VirtualDisplay::Geometry>>(
+            [this] { return display->windowGeometry(kTitle); },
+            [&expected](const std::optional<VirtualDisplay::Geometry>& g) { return g && *g == expected; },
+            seen);
+        EXPECT_TRUE(there) << what << ": the X server has the window "
+                           << (seen ? std::to_string(seen->width) + " x " + std::to_string(seen->height) +
+                                          " at " + std::to_string(seen->x) + ", " + std::to_string(seen->y)
+                                    : std::string("nowhere"))
+                           << ", not " << expected.width << " x " << expected.height << " at " << expected.x
+                           << ", " << expected.y;
+    }
+
+    // A click on the menu's "Flow" button; the menu takes it, and the screen then shows a mode that
+    // stays still without a camera.
+    VirtualDisplay::Screenshot clickFlow(const MenuLayout& menu) {
+        const int pressesBefore = occurrences(program.output(), kMenuPress);
+        EXPECT_TRUE(display->click(menu.flowCentreX(), menu.flowCentreY()));
+        EXPECT_TRUE(program.waitForOutput([&](const std::string& printed) {
+            return occurrences(printed, kMenuPress) > pressesBefore;
+        })) << "the menu never saw the click";
+        VirtualDisplay::Screenshot previous;
+        return waitForScreen(
+            [&](const VirtualDisplay::Screenshot& shot) {
+                const bool settled = !menu.shownOn(shot) && shot == previous;
+                previous = shot;
+                return settled;
+            },
+            "a still mode after the click");
+    }
+
+    std::unique_ptr<VirtualDisplay> display;
+    ProgramProcess program;
+};
+
+// Without a window manager nobody acts on SDL's full-screen wish; the window must cover the display
+// all the same, and the size the program lays out for, draws at and reads clicks in must be the
+// window's real one.
+TEST_P(ProgramOnBareXServer, CoversTheScreenAndAClickOnFlowOpensFlow) {
+    const int w = display->width(), h = display->height();
+    const MenuLayout menu(w, h);
+    expectWindowAt({0, 0, w, h}, "at start-up");
+    waitForScreen([&menu](const VirtualDisplay::Screenshot& shot) { return menu.shownOn(shot); },
+                  "the menu laid out for the whole screen");
+
+    const VirtualDisplay::Screenshot clicked = clickFlow(menu);
+    // The same mode through its key: back to the menu with 's', then '4' opens "flow".
+    ASSERT_TRUE(display->key("s"));
+    waitForScreen([&menu](const VirtualDisplay::Screenshot& shot) { return menu.shownOn(shot); },
+                  "the menu again after 's'");
+    ASSERT_TRUE(display->key("4"));
+    waitForScreen([&clicked](const VirtualDisplay::Screenshot& shot) { return shot == clicked; },
+                  "after '4' the same frame the click on Flow brought");
+}
+
+// 'f' (in the mirror mode, which passes keys to the full-screen switch) makes it the 1280 x 720
+// window centred on the screen, and a second 'f' covers the screen again, with the click on Flow
+// landing on Flow as before.
+TEST_P(ProgramOnBareXServer, FullScreenOffAndOnAgainRestoresTheAgreement) {
+    const int w = display->width(), h = display->height();
+    const MenuLayout menu(w, h);
+    waitForScreen([&menu](const VirtualDisplay::Screenshot& shot) { return menu.shownOn(shot); },
+                  "the menu laid out for the whole screen");
+    const VirtualDisplay::Screenshot flow = clickFlow(menu);
+
+    ASSERT_TRUE(display->key("2"));
+    ASSERT_TRUE(display->key("f"));
+    expectWindowAt({(w - 1280) / 2, (h - 720) / 2, 1280, 720}, "after 'f'");
+    ASSERT_TRUE(display->key("f"));
+    expectWindowAt({0, 0, w, h}, "after 'f' twice");
+
+    ASSERT_TRUE(display->key("s"));
+    waitForScreen([&menu](const VirtualDisplay::Screenshot& shot) { return menu.shownOn(shot); },
+                  "the menu over the whole screen again");
+    EXPECT_TRUE(clickFlow(menu) == flow) << "the click on Flow did not bring the flow mode's frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProgramOnBareXServer,
+                         ::testing::Values(std::make_pair(1920, 1080), std::make_pair(1366, 768)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
+
+// A display number no X server has.
+std::string unusedDisplay() {
+    for (int number = 1999;; --number) {
+        const std::string n = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + n) && !fs::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+}
+
+// In a sanitizer build the leak checker lists the suppressions it used on standard error; the
+// program's own lines are what these tests read there.
+std::optional<std::string> leakCheckWithoutItsTable() {
+    const char* options = std::getenv("LSAN_OPTIONS");
+    if (options == nullptr)
+        return std::nullopt;
+    return std::string(options) + ":print_suppressions=0";
+}
+
+// The offscreen and dummy drivers are for tests; asked for nothing, the program does not fall back on
+// them, and without a display it says why on one line and ends with status 1.
+TEST(ProgramWithoutDisplay, EndsWithOneFatalLineAndStatusOne) {
+    for (const char* card : {"/dev/dri/card0", "/dev/dri/card1"})
+        if (fs::exists(card))
+            GTEST_SKIP() << card << " is a display the console driver could open";
+    // An empty runtime folder: no Wayland compositor is found either.
+    char runtime[] = "/tmp/quillmere-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    struct Case {
+        const char* title;
+        std::optional<std::string> display;
+        std::string reason;
+    };
+    const std::string nowhere = unusedDisplay();
+    for (const Case& c : {Case{"DISPLAY unset", std::nullopt, "(DISPLAY is not set)"},
+                          Case{"DISPLAY empty", std::string(), "(DISPLAY is empty)"},
+                          Case{"DISPLAY naming no server", nowhere, "(DISPLAY is " + nowhere + ")"}}) {
+        SCOPED_TRACE(c.title);
+        ProgramProcess program;
+        ASSERT_TRUE(program.start(with(quietSound(), {{"DISPLAY", c.display},
+                                                      {"SDL_VIDEODRIVER", std::nullopt},
+                                                      {"WAYLAND_DISPLAY", std::nullopt},
+                                                      {"XDG_RUNTIME_DIR", std::string(runtime)},
+                                                      {"LSAN_OPTIONS", leakCheckWithoutItsTable()}})));
+        const std::optional<int> status = program.waitForEnd();
+        ASSERT_TRUE(status.has_value()) << "still running:\n" << program.output() << program.errors();
+        ASSERT_TRUE(WIFEXITED(*status)) << program.errors();
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        const std::string errors = program.errors();
+        EXPECT_EQ(occurrences(errors, "\n"), 1) << errors;
+        EXPECT_EQ(errors.rfind("[ fatal ] ofAppRunner: no display, the video system did not start with ", 0),
+                  0u)
+            << errors;
+        EXPECT_NE(errors.find(c.reason + "\n"), std::string::npos) << errors;
+    }
+    fs::remove_all(runtime);
+}
+
+// A termination signal at any moment of start-up ends the program as one at any later moment does:
+// logged, "stopping" last, status 0.
+TEST(ProgramSignalledWhileStarting, EndsWithStoppingLastAndStatusZero) {
+    struct Moment {
+        const char* title;
+        const char* sign; // the output that shows the program has got there
+    };
+    for (const Moment& moment :
+         {Moment{"as it opens its window", "[notice ] ofAppRunner: DISPLAY is "},
+          Moment{"while testApp::setup loads its fonts", "ofTrueTypeFont: loadFont(): \"Futura.ttc\""}}) {
+        SCOPED_TRACE(moment.title);
+        ProgramProcess program;
+        // The offscreen driver reads no DISPLAY; the program only reports it.
+        ASSERT_TRUE(program.start(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", ":0"}})));
+        ASSERT_TRUE(program.waitForOutput(moment.sign)) << program.output() << program.errors();
+        program.signal(SIGTERM);
+        const std::optional<int> status = program.waitForEnd();
+        ASSERT_TRUE(status.has_value()) << "still running after the signal";
+        const std::string printed = program.output();
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by the signal itself\n" << printed << program.errors();
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(occurrences(printed, "[verbose] ofAppRunner: sighandler caught: 15\n"), 1) << printed;
+        EXPECT_EQ(ProgramProcess::lastOwnLine(printed), "stopping") << printed;
+    }
+}
+
+// A sound server with a microphone but no speaker: RtAudio would crash listing its devices. The
+// program says once that there is no microphone and goes on.
+TEST(ProgramBesideSoundServerWithoutSpeaker, StartsAndEndsNormally) {
+    PrivateSoundServer server({"module-pipe-source source_name=microphone file={folder}/microphone"});
+    if (server.address().empty())
+        GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(
+        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}})));
+    ASSERT_TRUE(program.waitForErrors("PulseAudio: the sound server has no default sink\n"))
+        << program.output() << program.errors();
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.waitForEnd();
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << program.output() << program.errors();
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+    EXPECT_EQ(
+        occurrences(program.errors(), "[ error ] ofSoundStream: no microphone, going on without it; tried "),
+        1)
+        << program.errors();
+}
+
+} // namespace
