@@ -342,7 +342,9 @@ bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool an
     }
 
     FontSource source{ofToDataPath(filename), 0};
-    const bool fromSystem = !std::filesystem::is_regular_file(source.path);
+    // Without the error code, a path that cannot even be examined (a link to itself) would throw.
+    std::error_code unexamined;
+    const bool fromSystem = !std::filesystem::is_regular_file(source.path, unexamined);
     if (fromSystem) {
         const std::optional<FontSource> systemFace = findSystemFace(filename);
         if (!systemFace) {
