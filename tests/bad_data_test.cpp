@@ -572,6 +572,26 @@ std::vector<BadDataCase> badDataCases() {
          },
          [](const SharedData& shared) { EXPECT_EQ(shared.users.size(), 4u); }, nullptr},
 
+        {"PortraitsInAFolderUnderPortraits", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.write("Users.json", R"({"Users": [
+                 {"name": "team/Kid", "shape": "circle", "color": "red"},
+                 {"name": "../Ada", "shape": "cross", "color": "green"}]})");
+             data.makeLink("portraits/team/Kid.jpg", data.path("portraits/Ada.jpg"));
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), portraitLoaded("team/Kid"),
+                                             "[ error ] Users.json: the name \"../Ada\" would lead out of "
+                                             "portraits/: portrait not looked up\n"
+                                             "unable to load portrait for ../Ada, ensure"};
+         },
+         [](const SharedData& shared) {
+             ASSERT_EQ(shared.users.size(), 2u);
+             EXPECT_TRUE(shared.users[0].portrait.isAllocated());
+             EXPECT_FALSE(shared.users[1].portrait.isAllocated());
+         },
+         nullptr},
+
         {"CameraThatDeliversNothing", DataFolder::copyOfTheReal, nullptr,
          [] { return std::vector<std::string>{noCamera()}; },
          [](const SharedData& shared) {
