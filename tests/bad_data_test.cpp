@@ -2,6 +2,7 @@
 #include "OutputCapture.h"
 #include "SharedData.h"
 #include "ofGL.h"
+#include "ofGraphics.h"
 #include "ofUtils.h"
 #include "testApp.h"
 
@@ -110,6 +111,18 @@ cv::Mat widerThanTheLargestTexture() {
     picture.colRange(width / 2, width).setTo(cv::Scalar(255, 255, 255, 255));
     return picture;
 }
+
+std::string repeatedTo(const std::string& part, std::size_t size) {
+    std::string text;
+    text.reserve(size + part.size());
+    while (text.size() < size) {
+        text += part;
+    }
+    return text;
+}
+
+// A name no screen can hold: 25 MiB.
+const std::string endlessName = repeatedTo("Kid ", std::size_t(25) << 20);
 
 std::string noCamera() {
     return "[ error ] ofxCvPiCam: no camera at /dev/video" + std::to_string(absentCamera) + "\n";
@@ -557,6 +570,40 @@ std::vector<BadDataCase> badDataCases() {
              return std::vector<std::string>{noCamera(), playersFileError("larger than 64 MiB, not read")};
          },
          [](const SharedData& shared) { EXPECT_TRUE(shared.users.empty()); }, nullptr},
+
+        {"PlayerWithANameNoScreenCanHold", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.write("Users.json", "{\"Users\": [{\"name\": \"" + endlessName +
+                                          "\", \"shape\": \"heart\", \"color\": \"red\"}]}");
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), "unable to load portrait for Kid Kid Kid Kid "};
+         },
+         [](const SharedData& shared) {
+             ASSERT_EQ(shared.users.size(), 1u);
+             EXPECT_EQ(shared.users[0].name, endlessName);
+         },
+         [](const std::string& mode, const Frame& frame, const SharedData& shared) {
+             if (mode == "soundWheel") {
+                 // The middle of the name runs across the whole window, over the bands.
+                 const ofColor& ink = shared.palette[shared.users[0].color];
+                 int leftmost = W, rightmost = -1;
+                 for (int x = 0; x < W; ++x) {
+                     for (int y = H / 2 - 40; y < H / 2; ++y) {
+                         if (near(frame.at(x, y), ink, 8)) {
+                             leftmost = std::min(leftmost, x);
+                             rightmost = std::max(rightmost, x);
+                         }
+                     }
+                 }
+                 EXPECT_LT(leftmost, 20);
+                 EXPECT_GT(rightmost, W - 20);
+                 // And costs the frame no more than a screenful of text would: a batch or two.
+                 const uint64_t before = ofGetDrawCallCount();
+                 ASSERT_EQ(OffscreenApp::runFrames(1), 1);
+                 EXPECT_LE(ofGetDrawCallCount() - before, 16u);
+             }
+         }},
 
         {"PlayersFileWithAByteOrderMark", DataFolder::copyOfTheReal,
          [](const DataFolder& data) {
