@@ -9,9 +9,11 @@
 
 namespace {
 
-// Far above any real players file, yet a link to an endless source or a runaway file stops here.
-constexpr std::size_t largestDocument = std::size_t(64) << 20;
-const char* const largestDocumentText = "64 MiB";
+// Far above any real players file and the 20 MB of the largest one tested, yet a runaway file stops
+// here: every player costs start-up a file lookup and lines of output, and a 50 MB file of small
+// entries took half a minute on a desktop, far longer on the board.
+constexpr std::size_t largestDocument = std::size_t(32) << 20;
+const char* const largestDocumentText = "32 MiB";
 
 // Editors on some systems start UTF-8 text with it; the parser would take it for a syntax error.
 const char utf8ByteOrderMark[] = "\xEF\xBB\xBF";

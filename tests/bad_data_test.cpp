@@ -564,10 +564,10 @@ std::vector<BadDataCase> badDataCases() {
 
         {"PlayersFileLargerThanTheLimit", DataFolder::copyOfTheReal,
          [](const DataFolder& data) {
-             data.writeSparse("Users.json", "{\"Users\": [", (std::uintmax_t(64) << 20) + 1);
+             data.writeSparse("Users.json", "{\"Users\": [", (std::uintmax_t(32) << 20) + 1);
          },
          [] {
-             return std::vector<std::string>{noCamera(), playersFileError("larger than 64 MiB, not read")};
+             return std::vector<std::string>{noCamera(), playersFileError("larger than 32 MiB, not read")};
          },
          [](const SharedData& shared) { EXPECT_TRUE(shared.users.empty()); }, nullptr},
 
