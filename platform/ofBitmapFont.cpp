@@ -225,8 +225,8 @@ void ofDrawBitmapString(const std::string& whole, float x, float y) {
     const std::string_view text = ofTextLayout::laidOutPart(whole);
     const ofTextLayout::Region visible = ofTextLayout::visibleRegion();
     BatchDrawer batches;
-    // Every byte takes one cell, so the cells a line shows are found by arithmetic: lines above or
-    // below the window and cells beside it are never visited.
+    // Every byte takes one cell, so the cells a line shows are found by arithmetic: cells beside the
+    // window are never visited, and lines above or below it are passed over to the next line break.
     float baseline = y;
     for (std::size_t lineStart = 0; lineStart <= text.size(); baseline += ofBitmapFontLineHeight) {
         const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());

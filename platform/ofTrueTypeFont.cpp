@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -444,8 +444,8 @@ const ofTrueTypeFont::Glyph* ofTrueTypeFont::glyphFor(std::uint32_t codePoint) c
     return glyph.present ? &glyph : nullptr;
 }
 
-// Lines wholly above or below the visible region are passed over without being read, and a line is
-// read only until the pen has left the region on the right.
+// Lines wholly above or below the visible region are passed over to the next line break without
+// being decoded, and a line is decoded only until the pen has left the region on the right.
 template <class Visit>
 void ofTrueTypeFont::forEachInkedGlyph(const std::string& whole, float x, float y,
                                        const ofTextLayout::Region& visible, Visit visit) const {
