@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <string>
+
 namespace {
 
 const ofTrueTypeFont& fontOfSize(int size) {
@@ -50,5 +53,27 @@ void BM_DrawString(benchmark::State& state) {
     glFinish();
 }
 BENCHMARK(BM_DrawString)->Arg(32)->Arg(128);
+
+// A name as the sound wheel draws it, measured and then centred: a screenful of 32-point text for
+// comparison, and a 25 MiB name of which the window shows a line.
+void BM_CentredName(benchmark::State& state) {
+    const ofTrueTypeFont& font = fontOfSize(32);
+    std::string screenful;
+    for (int line = 0; line < 18; ++line)
+        screenful += std::string(70, 'W') + "\n";
+    const std::string endless(std::size_t(25) << 20, 'W');
+    const std::string& text = state.range(0) == 0 ? screenful : endless;
+    ofSetColor(255);
+    int drawn = 0;
+    for (auto _ : state) {
+        const float width = font.getStringBoundingBox(text, 0, 0).width;
+        font.drawString(text, 640 - width * 0.5f, 360);
+        if (++drawn % 16 == 0)
+            glFinish();
+    }
+    glFinish();
+    state.SetLabel(state.range(0) == 0 ? "a screenful" : "a 25 MiB name");
+}
+BENCHMARK(BM_CentredName)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

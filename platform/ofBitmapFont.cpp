@@ -2,8 +2,12 @@
 
 #include "ofGL.h"
 #include "ofGraphics.h"
+#include "ofTextLayout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -148,7 +152,7 @@ class GlyphAtlas {
     GLuint name = 0;
 };
 
-// Two triangles per glyph; grows to the longest text drawn, then is reused.
+// Two triangles per glyph, a batch at a time.
 std::vector<float> positions;
 std::vector<float> texCoords;
 
@@ -164,38 +168,82 @@ void addGlyphQuad(int glyph, float penX, float baseline) {
     texCoords.insert(texCoords.end(), coords, coords + 12);
 }
 
+// Binds the atlas for the first batch only, so text that shows nothing touches no GL state.
+class BatchDrawer {
+  public:
+    BatchDrawer() {
+        positions.clear();
+        texCoords.clear();
+        positions.reserve(ofTextLayout::glyphsPerBatch * 12);
+        texCoords.reserve(ofTextLayout::glyphsPerBatch * 12);
+    }
+    ~BatchDrawer() {
+        draw();
+        if (!started)
+            return;
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+    }
+    BatchDrawer(const BatchDrawer&) = delete;
+    BatchDrawer& operator=(const BatchDrawer&) = delete;
+
+    void add(int glyph, float penX, float baseline) {
+        addGlyphQuad(glyph, penX, baseline);
+        if (positions.size() >= ofTextLayout::glyphsPerBatch * 12)
+            draw();
+    }
+
+  private:
+    void draw() {
+        if (positions.empty())
+            return;
+        if (!started) {
+            static const GlyphAtlas atlas;
+            // The alpha test keeps the cells' empty texels out even when blending is off.
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, 0);
+            glMatrixMode(GL_TEXTURE);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, atlas.id());
+            started = true;
+        }
+        ofGraphicsDetail::drawArrays(GL_TRIANGLES, int(positions.size() / 2), positions.data(), 2,
+                                     texCoords.data());
+        positions.clear();
+        texCoords.clear();
+    }
+
+    bool started = false;
+};
+
 } // namespace
 
-void ofDrawBitmapString(const std::string& text, float x, float y) {
-    positions.clear();
-    texCoords.clear();
-    float penX = x, baseline = y;
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '\n') {
-            penX = x;
-            baseline += ofBitmapFontLineHeight;
-            continue;
+void ofDrawBitmapString(const std::string& whole, float x, float y) {
+    const std::string_view text = ofTextLayout::laidOutPart(whole);
+    const ofTextLayout::Region visible = ofTextLayout::visibleRegion();
+    BatchDrawer batches;
+    // Every byte takes one cell, so the cells a line shows are found by arithmetic: cells beside the
+    // window are never visited, and lines above or below it are passed over to the next line break.
+    float baseline = y;
+    for (std::size_t lineStart = 0; lineStart <= text.size(); baseline += ofBitmapFontLineHeight) {
+        const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+        const float top = baseline - ofBitmapFontAscent;
+        if (visible.overlaps(visible.left, top, visible.right, top + glyphRows)) {
+            const double firstCell =
+                std::ceil((double(visible.left) - glyphColumns - x) / ofBitmapFontAdvance);
+            const double lastCell = std::floor((double(visible.right) - x) / ofBitmapFontAdvance);
+            const std::size_t cells = lineEnd - lineStart;
+            const std::size_t from = std::size_t(std::clamp(firstCell, 0.0, double(cells)));
+            const std::size_t to = std::size_t(std::clamp(lastCell + 1, 0.0, double(cells)));
+            for (std::size_t cell = from; cell < to; ++cell) {
+                unsigned char byte = static_cast<unsigned char>(text[lineStart + cell]);
+                if (byte > firstGlyph && byte < firstGlyph + glyphCount)
+                    batches.add(byte - firstGlyph, x + float(cell) * ofBitmapFontAdvance, baseline);
+            }
         }
-        if (byte > firstGlyph && byte < firstGlyph + glyphCount)
-            addGlyphQuad(byte - firstGlyph, penX, baseline);
-        penX += ofBitmapFontAdvance;
+        lineStart = lineEnd + 1;
     }
-    if (positions.empty())
-        return;
-
-    static const GlyphAtlas atlas;
-    // The alpha test keeps the cells' empty texels out even when blending is off.
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, atlas.id());
-    ofGraphicsDetail::drawArrays(GL_TRIANGLES, int(positions.size() / 2), positions.data(), 2,
-                                 texCoords.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
 }

@@ -8,5 +8,6 @@ constexpr int ofBitmapFontLineHeight = 12; // pixels from one line's baseline to
 constexpr int ofBitmapFontAscent = 7;      // capitals reach this far above the baseline
 
 // (x, y) is the baseline-left of the first line; each "\n" starts a line below the one before.
-// Main thread only; needs the window's GL context.
+// Only the first 16 KiB of a text are drawn, and only the cells that fall in the window: however
+// long a text, a call costs no more than a screenful. Main thread only; needs the window's GL context.
 void ofDrawBitmapString(const std::string& text, float x, float y);

@@ -1,15 +1,14 @@
 #include "ofImage.h"
 
+#include "ofGL.h"
 #include "ofLog.h"
+#include "ofPictureFile.h"
 #include "ofUtils.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include <new>
 #include <utility>
 
 namespace {
@@ -31,55 +30,13 @@ ofImageType typeForChannels(int channels) {
     }
 }
 
-// Read here rather than by the decoder, which would print its own warnings about missing files.
-cv::Mat decodeFile(const std::string& filePath) {
-    std::ifstream file(filePath, std::ios::binary);
-    if (!file)
-        return cv::Mat();
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return cv::Mat();
-    return cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-}
-
-// Any depth to 8 bits, and the decoder's BGR(A) order to RGB(A); grey with alpha becomes RGBA.
-cv::Mat toEightBitRgbOrder(const cv::Mat& decoded) {
-    cv::Mat eightBit;
-    switch (decoded.depth()) {
-    case CV_8U:
-        eightBit = decoded;
-        break;
-    case CV_16U:
-        decoded.convertTo(eightBit, CV_8U, 1.0 / 256.0);
-        break;
-    case CV_32F:
-    case CV_64F:
-        decoded.convertTo(eightBit, CV_8U, 255.0);
-        break;
-    default:
-        decoded.convertTo(eightBit, CV_8U);
-        break;
-    }
-    cv::Mat ordered;
-    switch (eightBit.channels()) {
-    case 1:
-        ordered = eightBit;
-        break;
-    case 2: {
-        ordered.create(eightBit.size(), CV_8UC4);
-        const int fromTo[] = {0, 0, 0, 1, 0, 2, 1, 3};
-        cv::mixChannels(&eightBit, 1, &ordered, 1, fromTo, 4);
-        break;
-    }
-    case 3:
-        cv::cvtColor(eightBit, ordered, cv::COLOR_BGR2RGB);
-        break;
-    default:
-        cv::cvtColor(eightBit, ordered, cv::COLOR_BGRA2RGBA);
-        break;
-    }
-    return ordered.isContinuous() ? ordered : ordered.clone();
+// The graphics card's largest texture side, or 0 while no GL context tells it.
+int largestTextureSide() {
+    if (!glContextIsCurrent())
+        return 0;
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
 }
 
 } // namespace
@@ -139,15 +96,28 @@ ofImage& ofImage::operator=(ofImage&& other) noexcept {
 }
 
 bool ofImage::loadImage(const std::string& path) {
-    cv::Mat decoded = decodeFile(ofToDataPath(path));
-    if (decoded.empty()) {
+    const int largestSide = largestTextureSide();
+    const ofPictureFile file = ofPictureFile::read(ofToDataPath(path), largestSide);
+    bool loaded = !file.pixels.empty();
+    if (loaded) {
+        try {
+            takeOwnedPixels(file.pixels.cols, file.pixels.rows, typeForChannels(file.pixels.channels()));
+            std::memcpy(pixels, file.pixels.data, ownedPixels.size());
+        } catch (const std::bad_alloc&) {
+            loaded = false;
+        }
+    }
+    if (!loaded) {
         ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << path << "\"";
         clear();
         return false;
     }
-    cv::Mat ordered = toEightBitRgbOrder(decoded);
-    takeOwnedPixels(ordered.cols, ordered.rows, typeForChannels(ordered.channels()));
-    std::memcpy(pixels, ordered.data, ownedPixels.size());
+    // Larger than the card can hold, it would draw as a plain rectangle.
+    if (file.scaled()) {
+        ofLogNotice("ofImage") << "loadImage(): \"" << path << "\" is " << file.fileWidth << " x "
+                               << file.fileHeight << " pixels, more than the largest texture of "
+                               << largestSide << ": scaled down to " << width << " x " << height;
+    }
     update();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "ofGL.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofTextLayout.h"
 #include "ofUtils.h"
 
 #include <fontconfig/fontconfig.h>
@@ -13,9 +14,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -29,7 +32,7 @@ constexpr std::uint32_t kLastLatin1 = 255;
 constexpr int kPadding = 1;
 constexpr int kSmallestAtlas = 64;
 
-std::uint32_t nextCodePoint(const std::string& text, std::size_t& i) {
+std::uint32_t nextCodePoint(std::string_view text, std::size_t& i) {
     const auto byteAt = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byteAt(i);
     const int extra = (lead >= 0xC2 && lead <= 0xDF)   ? 1
@@ -342,7 +345,9 @@ bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool an
     }
 
     FontSource source{ofToDataPath(filename), 0};
-    const bool fromSystem = !std::filesystem::is_regular_file(source.path);
+    // Without the error code, a path that cannot even be examined (a link to itself) would throw.
+    std::error_code unexamined;
+    const bool fromSystem = !std::filesystem::is_regular_file(source.path, unexamined);
     if (fromSystem) {
         const std::optional<FontSource> systemFace = findSystemFace(filename);
         if (!systemFace) {
@@ -412,7 +417,17 @@ bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool an
     glyphs = std::move(table);
     size = fontsize;
     lineHeight = std::round(static_cast<float>(face->size->metrics.height) / 64.0f);
-    scratch.reserve(64 * 6);
+    inkReach = InkReach();
+    for (const Glyph& glyph : glyphs) {
+        if (!glyph.present) {
+            continue;
+        }
+        inkReach.left = std::min(inkReach.left, glyph.left);
+        inkReach.top = std::min(inkReach.top, glyph.top);
+        inkReach.bottom = std::max(inkReach.bottom, glyph.top + glyph.height);
+        inkReach.forwardOnly = inkReach.forwardOnly && glyph.advance >= 0;
+    }
+    scratch.reserve(ofTextLayout::glyphsPerBatch * 6);
     loaded = true;
     return true;
 }
@@ -429,29 +444,42 @@ const ofTrueTypeFont::Glyph* ofTrueTypeFont::glyphFor(std::uint32_t codePoint) c
     return glyph.present ? &glyph : nullptr;
 }
 
+// Lines wholly above or below the visible region are passed over to the next line break without
+// being decoded, and a line is decoded only until the pen has left the region on the right.
 template <class Visit>
-void ofTrueTypeFont::forEachInkedGlyph(const std::string& text, float x, float y, Visit visit) const {
+void ofTrueTypeFont::forEachInkedGlyph(const std::string& whole, float x, float y,
+                                       const ofTextLayout::Region& visible, Visit visit) const {
+    const std::string_view text = ofTextLayout::laidOutPart(whole);
     // Whole pixels keep every texel on a pixel: centred text often lands on a half pixel, and
     // filtering between texels would blur it.
     x = std::round(x);
     y = std::round(y);
-    float penX = x;
     float baseline = y;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::uint32_t codePoint = nextCodePoint(text, i);
-        if (codePoint == '\n') {
-            penX = x;
-            baseline += lineHeight;
+    for (std::size_t i = 0; i <= text.size(); ++i, baseline += lineHeight) {
+        const std::size_t lineEnd = std::min(text.find('\n', i), text.size());
+        const float inf = std::numeric_limits<float>::infinity();
+        if (!visible.overlaps(-inf, baseline + inkReach.top, inf, baseline + inkReach.bottom)) {
+            i = lineEnd;
             continue;
         }
-        const Glyph* glyph = glyphFor(codePoint);
-        if (glyph == nullptr) {
-            continue;
+        float penX = x;
+        while (i < lineEnd) {
+            if (inkReach.forwardOnly && penX + inkReach.left > visible.right) {
+                break;
+            }
+            const Glyph* glyph = glyphFor(nextCodePoint(text, i));
+            if (glyph == nullptr) {
+                continue;
+            }
+            const float left = penX + glyph->left;
+            const float top = baseline + glyph->top;
+            if (glyph->width > 0 && glyph->height > 0 &&
+                visible.overlaps(left, top, left + glyph->width, top + glyph->height)) {
+                visit(*glyph, penX, baseline);
+            }
+            penX += glyph->advance;
         }
-        if (glyph->width > 0 && glyph->height > 0) {
-            visit(*glyph, penX, baseline);
-        }
-        penX += glyph->advance;
+        i = lineEnd;
     }
 }
 
@@ -462,22 +490,23 @@ ofRectangle ofTrueTypeFont::getStringBoundingBox(const std::string& text, float 
     }
     bool inked = false;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    forEachInkedGlyph(text, x, y, [&](const Glyph& glyph, float penX, float baseline) {
-        const float left = penX + glyph.left;
-        const float top = baseline + glyph.top;
-        if (!inked) {
-            minX = left;
-            minY = top;
-            maxX = left + glyph.width;
-            maxY = top + glyph.height;
-            inked = true;
-            return;
-        }
-        minX = std::min(minX, left);
-        minY = std::min(minY, top);
-        maxX = std::max(maxX, left + glyph.width);
-        maxY = std::max(maxY, top + glyph.height);
-    });
+    forEachInkedGlyph(text, x, y, ofTextLayout::Region(),
+                      [&](const Glyph& glyph, float penX, float baseline) {
+                          const float left = penX + glyph.left;
+                          const float top = baseline + glyph.top;
+                          if (!inked) {
+                              minX = left;
+                              minY = top;
+                              maxX = left + glyph.width;
+                              maxY = top + glyph.height;
+                              inked = true;
+                              return;
+                          }
+                          minX = std::min(minX, left);
+                          minY = std::min(minY, top);
+                          maxX = std::max(maxX, left + glyph.width);
+                          maxY = std::max(maxY, top + glyph.height);
+                      });
     if (!inked) {
         return ofRectangle(x, y, 0, 0);
     }
@@ -489,26 +518,38 @@ void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const
         ofLogError(kModule) << "drawString(): font not loaded";
         return;
     }
+    // Set up for the first batch only, so text that shows nothing touches no GL state.
+    std::optional<TextDrawState> state;
+    const auto drawBatch = [&] {
+        if (scratch.empty()) {
+            return;
+        }
+        if (!state) {
+            state.emplace(atlas.id());
+        }
+        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &scratch.front().x);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &scratch.front().u);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch.size()));
+        ofGraphicsDetail::countDrawCall();
+        scratch.clear();
+    };
     scratch.clear();
-    forEachInkedGlyph(text, x, y, [this](const Glyph& glyph, float penX, float baseline) {
-        const float left = penX + glyph.left;
-        const float top = baseline + glyph.top;
-        const float right = left + glyph.width;
-        const float bottom = top + glyph.height;
-        const Vertex topLeft{left, top, glyph.u0, glyph.v0};
-        const Vertex topRight{right, top, glyph.u1, glyph.v0};
-        const Vertex bottomRight{right, bottom, glyph.u1, glyph.v1};
-        const Vertex bottomLeft{left, bottom, glyph.u0, glyph.v1};
-        scratch.insert(scratch.end(), {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft});
-    });
-    if (scratch.empty()) {
-        return;
-    }
-    const TextDrawState state(atlas.id());
-    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &scratch.front().x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &scratch.front().u);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch.size()));
-    ofGraphicsDetail::countDrawCall();
+    forEachInkedGlyph(
+        text, x, y, ofTextLayout::visibleRegion(), [&](const Glyph& glyph, float penX, float baseline) {
+            const float left = penX + glyph.left;
+            const float top = baseline + glyph.top;
+            const float right = left + glyph.width;
+            const float bottom = top + glyph.height;
+            const Vertex topLeft{left, top, glyph.u0, glyph.v0};
+            const Vertex topRight{right, top, glyph.u1, glyph.v0};
+            const Vertex bottomRight{right, bottom, glyph.u1, glyph.v1};
+            const Vertex bottomLeft{left, bottom, glyph.u0, glyph.v1};
+            scratch.insert(scratch.end(), {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft});
+            if (scratch.size() >= ofTextLayout::glyphsPerBatch * 6) {
+                drawBatch();
+            }
+        });
+    drawBatch();
 }
 
 float ofTrueTypeFont::getLineHeight() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include "ofRectangle.h"
+#include "ofTextLayout.h"
 
 #include <cstdint>
 #include <string>
@@ -7,7 +8,9 @@
 
 // A TrueType/OpenType face rendered once into a glyph atlas texture and drawn as textured quads,
 // tinted by the current colour. Text is UTF-8; code points the font did not render are skipped.
-// Drawing and measuring are main-thread only (the draw reuses one scratch vertex array).
+// Only the first 16 KiB of a text are measured and drawn, and only glyphs that fall in the window
+// are drawn, a few hundred to a draw call: however long a text, a call costs no more than a
+// screenful. Drawing and measuring are main-thread only (the draw reuses one scratch vertex array).
 class ofTrueTypeFont {
   public:
     // A relative filename is read from the data folder; a file missing there is looked up among
@@ -53,15 +56,22 @@ class ofTrueTypeFont {
     struct Vertex {
         float x, y, u, v;
     };
+    // How far any glyph's ink reaches from the pen: left of it, above and below the baseline.
+    struct InkReach {
+        float left = 0, top = 0, bottom = 0;
+        bool forwardOnly = true; // no glyph moves the pen back
+    };
 
     const Glyph* glyphFor(std::uint32_t codePoint) const;
     template <class Visit>
-    void forEachInkedGlyph(const std::string& text, float x, float y, Visit visit) const;
+    void forEachInkedGlyph(const std::string& text, float x, float y, const ofTextLayout::Region& visible,
+                           Visit visit) const;
 
     std::vector<Glyph> glyphs;
     AtlasTexture atlas;
     int size = 0;
     float lineHeight = 0;
+    InkReach inkReach;
     bool loaded = false;
     mutable std::vector<Vertex> scratch;
 };

@@ -5,11 +5,9 @@
 #include "ofxJSON.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace {
-
-const int blankPortraitWidth = 560;
-const int blankPortraitHeight = 373;
 
 const char* describe(const Json::Value& value) {
     switch (value.type()) {
@@ -47,21 +45,19 @@ class PlayersFileReader {
             return;
         }
         if (!root.isObject()) {
-            report() << "the document is " << describe(root) << ", not an object: no players read"
-                     << std::endl;
+            report() << "the document is " << describe(root) << ", not an object: no players read";
             return;
         }
         const Json::Value& entries = root["Users"];
         if (entries.isObject()) {
-            report() << "\"Users\" is an object, not an array: no players read" << std::endl;
+            report() << "\"Users\" is an object, not an array: no players read";
             return;
         }
         for (Json::ArrayIndex i = 0; i < entries.size(); ++i) {
             const Json::Value& entry = entries[i];
             // A null entry reads like an entry whose members are all missing.
             if (!entry.isObject() && !entry.isNull()) {
-                report() << "player entry " << i << " is " << describe(entry) << ", not an object: skipped"
-                         << std::endl;
+                report() << "player entry " << i << " is " << describe(entry) << ", not an object: skipped";
                 continue;
             }
             readPlayer(entry, i);
@@ -69,11 +65,13 @@ class PlayersFileReader {
     }
 
   private:
-    std::ostream& report() { return std::cout << fileName << ": "; }
+    // The reader's own complaints go to the log's errors, so standard output carries only the lines
+    // the players file is known for.
+    ofLogError report() { return ofLogError(fileName); }
 
     void readPlayer(const Json::Value& entry, Json::ArrayIndex index) {
+        // No blank picture first: a load either fills it or leaves it empty.
         ofImage portrait;
-        portrait.allocate(blankPortraitWidth, blankPortraitHeight, OF_IMAGE_COLOR);
         const std::string name = memberText(entry, "name", index);
         if (loadPortrait(portrait, name)) {
             std::cout << "portrait for " << name << " loaded successfully" << std::endl;
@@ -93,14 +91,31 @@ class PlayersFileReader {
     }
 
     bool loadPortrait(ofImage& portrait, const std::string& name) {
-        // The name becomes part of a path: one that could step out of portraits/ is not looked up.
-        if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
-            report() << "the name \"" << name << "\" cannot name a file in portraits/: portrait not looked up"
-                     << std::endl;
-            portrait.clear();
+        if (leadsOutOfPortraits(name)) {
+            report() << "the name \"" << name << "\" would lead out of portraits/: portrait not looked up";
             return false;
         }
         return portrait.loadImage("portraits/" + name + ".jpg");
+    }
+
+    // The name becomes part of a path below portraits/, and may name a file in a folder there; it
+    // must not climb out of it, start from the root or hide a NUL that would end the path early.
+    static bool leadsOutOfPortraits(const std::string& name) {
+        const std::string_view path = name;
+        if (path.find('\0') != std::string_view::npos || path.find_first_of("/\\") == 0) {
+            return true;
+        }
+        const std::string_view separators = "/\\";
+        for (std::size_t start = 0; start <= path.size();) {
+            const std::size_t end = std::min(path.find_first_of(separators, start), path.size());
+            const bool lastSegment = end == path.size();
+            // The last one is followed by ".jpg", so ".." there names a file.
+            if (!lastSegment && path.substr(start, end - start) == "..") {
+                return true;
+            }
+            start = end + 1;
+        }
+        return false;
     }
 
     std::string memberText(const Json::Value& entry, const char* member, Json::ArrayIndex index) {
@@ -110,7 +125,7 @@ class PlayersFileReader {
         const Json::Value& value = entry[member];
         if (value.isArray() || value.isObject()) {
             report() << "\"" << member << "\" of player entry " << index << " is " << describe(value)
-                     << ", read as empty text" << std::endl;
+                     << ", read as empty text";
             return "";
         }
         return value.asString();

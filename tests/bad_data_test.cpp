@@ -1,13 +1,18 @@
 #include "OffscreenApp.h"
 #include "OutputCapture.h"
 #include "SharedData.h"
+#include "ofGL.h"
+#include "ofGraphics.h"
 #include "ofUtils.h"
 #include "testApp.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +60,70 @@ std::string portraitLoaded(const std::string& name) {
     return "portrait for " + name + " loaded successfully\n";
 }
 
+// What a players file that cannot be read at all logs: the parser's words for no text.
+std::string playersFileMissing() {
+    return "[ error ] ofxJSONElement::openLocal: Unable to parse Users.json: * Line 1, Column 1\n"
+           "  Syntax error: value, object or array expected.\n";
+}
+
+std::string playersFileError(const std::string& message) {
+    return "[ error ] ofxJSONElement::openLocal: Unable to parse Users.json: " + message + "\n";
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return bigEndian(std::uint32_t(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A well-formed start of a PNG whose header claims the given size, in a few dozen bytes.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+    const std::string colourEightBit = {8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           pngChunk("IHDR", bigEndian(width) + bigEndian(height) + colourEightBit) +
+           pngChunk("IDAT", std::string("\x78\x9c\x62\x00\x00\x00\xff\xff", 8)) + pngChunk("IEND", "");
+}
+
+int largestTexture() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
+// Wider than the largest texture by a quarter and 16 rows high: transparent on the left half,
+// opaque white on the right.
+cv::Mat widerThanTheLargestTexture() {
+    const int width = largestTexture() + largestTexture() / 4;
+    cv::Mat picture(16, width, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    picture.colRange(width / 2, width).setTo(cv::Scalar(255, 255, 255, 255));
+    return picture;
+}
+
+std::string repeatedTo(const std::string& part, std::size_t size) {
+    std::string text;
+    text.reserve(size + part.size());
+    while (text.size() < size) {
+        text += part;
+    }
+    return text;
+}
+
+// A name no screen can hold: 25 MiB.
+const std::string endlessName = repeatedTo("Kid ", std::size_t(25) << 20);
+
 std::string noCamera() {
     return "[ error ] ofxCvPiCam: no camera at /dev/video" + std::to_string(absentCamera) + "\n";
 }
@@ -84,6 +153,8 @@ class DataFolder {
         fs::remove_all(folder, ignored);
     }
 
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
     }
@@ -92,6 +163,29 @@ class DataFolder {
 
     void truncateToHalf(const std::string& name) const {
         fs::resize_file(folder / name, fs::file_size(folder / name) / 2);
+    }
+
+    // A file of `size` bytes that starts with `start` and holds nothing after it, costing no disk.
+    void writeSparse(const std::string& name, const std::string& start, std::uintmax_t size) const {
+        write(name, start);
+        fs::resize_file(folder / name, size);
+    }
+
+    // Something else where a file should be, in place of whatever was there.
+    void makeDirectory(const std::string& name) const {
+        fs::remove(folder / name);
+        fs::create_directories(folder / name);
+    }
+
+    void makeFifo(const std::string& name) const {
+        fs::remove(folder / name);
+        ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0) << name;
+    }
+
+    void makeLink(const std::string& name, const fs::path& target) const {
+        fs::remove(folder / name);
+        fs::create_directories((folder / name).parent_path());
+        fs::create_symlink(target, folder / name);
     }
 
   private:
@@ -202,6 +296,28 @@ std::string startUp(testApp*& app) {
 void finish() {
     OutputCapture quiet(OutputCapture::Streams::Together);
     OffscreenApp::finish();
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Escape, as a person ends it: "stopping" is the last line and the status is 0.
+void expectItEndsCleanly() {
+    std::string printed;
+    bool ended = false;
+    int status = -1;
+    {
+        OutputCapture output(OutputCapture::Streams::Together);
+        OffscreenApp::pushKey(27);
+        OffscreenApp::runFrames(2);
+        ended = OffscreenApp::ended();
+        status = OffscreenApp::finish();
+        printed = output.text();
+    }
+    EXPECT_TRUE(ended) << "Escape ends it";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(endsWith(printed, "stopping\n")) << printed.substr(0, 2000);
 }
 
 struct BadDataCase {
@@ -340,6 +456,189 @@ std::vector<BadDataCase> badDataCases() {
          },
          nullptr},
 
+        {"PlayersFileNestedDeeperThanTheParserAllows", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.write("Users.json", std::string(1001, '[') + std::string(1001, ']'));
+         },
+         [] {
+             return std::vector<std::string>{noCamera(),
+                                             playersFileError("Exceeded stackLimit in readValue().")};
+         },
+         [](const SharedData& shared) { EXPECT_TRUE(shared.users.empty()); }, nullptr},
+
+        {"PicturesWhoseHeadersClaimBillionsOfPixels", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.write("portraits/Ada.jpg", "P6\n60000 60000\n255\n");
+             data.write("Circle.png", pngClaiming(100000, 100000));
+             data.write("flowSplash.png", pngClaiming(100000, 100000));
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), portraitMissing("Ada"), imageError("Circle.png"),
+                                             imageError("flowSplash.png")};
+         },
+         [](const SharedData& shared) {
+             EXPECT_FALSE(shared.users.at(0).portrait.isAllocated());
+             EXPECT_FALSE(shared.shapes[0].isAllocated());
+         },
+         nullptr},
+
+        {"PictureLargerThanTheLargestTexture", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             ASSERT_TRUE(cv::imwrite(data.path("Circle.png"), widerThanTheLargestTexture()));
+         },
+         [] {
+             const int side = largestTexture();
+             return std::vector<std::string>{
+                 noCamera(), "[notice ] ofImage: loadImage(): \"Circle.png\" is " +
+                                 std::to_string(side + side / 4) +
+                                 " x 16 pixels, more than the largest texture of " + std::to_string(side) +
+                                 ": scaled down to " + std::to_string(side) + " x 13\n"};
+         },
+         [](const SharedData& shared) {
+             EXPECT_EQ(shared.shapes[0].getWidth(), largestTexture());
+             EXPECT_EQ(shared.shapes[0].getHeight(), 13);
+         },
+         [](const std::string& mode, const Frame& frame, const SharedData&) {
+             if (mode == "cr") {
+                 // Call and response draws the circle at its own size, centred: a strip whose left
+                 // half is transparent, not a plain rectangle.
+                 EXPECT_TRUE(near(frame.at(W / 4, H / 2), background)) << rgb(frame.at(W / 4, H / 2));
+                 EXPECT_FALSE(near(frame.at(3 * W / 4, H / 2), background))
+                     << rgb(frame.at(3 * W / 4, H / 2));
+             }
+         }},
+
+        {"DirectoriesWherePicturesShouldBe", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             for (const char* name : {"portraits/Ada.jpg", "Circle.png", "crSplash.png"}) {
+                 data.makeDirectory(name);
+             }
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), portraitMissing("Ada"), imageError("Circle.png"),
+                                             imageError("crSplash.png")};
+         },
+         [](const SharedData& shared) {
+             EXPECT_EQ(shared.users.size(), 4u);
+             EXPECT_FALSE(shared.users.at(0).portrait.isAllocated());
+             EXPECT_FALSE(shared.shapes[0].isAllocated());
+         },
+         nullptr},
+
+        {"PlayersFileIsADirectory", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) { data.makeDirectory("Users.json"); },
+         [] {
+             return std::vector<std::string>{noCamera(), playersFileMissing()};
+         },
+         [](const SharedData& shared) { EXPECT_TRUE(shared.users.empty()); }, nullptr},
+
+        {"FifosWhereFilesShouldBe", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             for (const char* name : {"Users.json", "Cross.png", "mirrorSplash.png"}) {
+                 data.makeFifo(name);
+             }
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), playersFileMissing(), imageError("Cross.png"),
+                                             imageError("mirrorSplash.png")};
+         },
+         [](const SharedData& shared) {
+             EXPECT_TRUE(shared.users.empty());
+             EXPECT_FALSE(shared.shapes[1].isAllocated());
+         },
+         nullptr},
+
+        {"FilesThatLinkToAnEndlessDevice", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.makeLink("Users.json", "/dev/zero");
+             data.makeLink("Heart.png", "/dev/zero");
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), playersFileMissing(), imageError("Heart.png")};
+         },
+         [](const SharedData& shared) {
+             EXPECT_TRUE(shared.users.empty());
+             EXPECT_FALSE(shared.shapes[2].isAllocated());
+         },
+         nullptr},
+
+        {"PlayersFileLargerThanTheLimit", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.writeSparse("Users.json", "{\"Users\": [", (std::uintmax_t(32) << 20) + 1);
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), playersFileError("larger than 32 MiB, not read")};
+         },
+         [](const SharedData& shared) { EXPECT_TRUE(shared.users.empty()); }, nullptr},
+
+        {"PlayerWithANameNoScreenCanHold", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.write("Users.json", "{\"Users\": [{\"name\": \"" + endlessName +
+                                          "\", \"shape\": \"heart\", \"color\": \"red\"}]}");
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), "unable to load portrait for Kid Kid Kid Kid "};
+         },
+         [](const SharedData& shared) {
+             ASSERT_EQ(shared.users.size(), 1u);
+             EXPECT_EQ(shared.users[0].name, endlessName);
+         },
+         [](const std::string& mode, const Frame& frame, const SharedData& shared) {
+             if (mode == "soundWheel") {
+                 // The middle of the name runs across the whole window, over the bands.
+                 const ofColor& ink = shared.palette[shared.users[0].color];
+                 int leftmost = W, rightmost = -1;
+                 for (int x = 0; x < W; ++x) {
+                     for (int y = H / 2 - 40; y < H / 2; ++y) {
+                         if (near(frame.at(x, y), ink, 8)) {
+                             leftmost = std::min(leftmost, x);
+                             rightmost = std::max(rightmost, x);
+                         }
+                     }
+                 }
+                 EXPECT_LT(leftmost, 20);
+                 EXPECT_GT(rightmost, W - 20);
+                 // And costs the frame no more than a screenful of text would: a batch or two.
+                 const uint64_t before = ofGetDrawCallCount();
+                 ASSERT_EQ(OffscreenApp::runFrames(1), 1);
+                 EXPECT_LE(ofGetDrawCallCount() - before, 16u);
+             }
+         }},
+
+        {"PlayersFileWithAByteOrderMark", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             std::ifstream real(ofToDataPath("Users.json"), std::ios::binary);
+             std::ostringstream text;
+             text << real.rdbuf();
+             data.write("Users.json", "\xEF\xBB\xBF" + text.str());
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), portraitLoaded("Ada") + portraitLoaded("Bruno") +
+                                                             portraitLoaded("Chiara") +
+                                                             portraitLoaded("Dev")};
+         },
+         [](const SharedData& shared) { EXPECT_EQ(shared.users.size(), 4u); }, nullptr},
+
+        {"PortraitsInAFolderUnderPortraits", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             data.write("Users.json", R"({"Users": [
+                 {"name": "team/Kid", "shape": "circle", "color": "red"},
+                 {"name": "../Ada", "shape": "cross", "color": "green"}]})");
+             data.makeLink("portraits/team/Kid.jpg", data.path("portraits/Ada.jpg"));
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), portraitLoaded("team/Kid"),
+                                             "[ error ] Users.json: the name \"../Ada\" would lead out of "
+                                             "portraits/: portrait not looked up\n"
+                                             "unable to load portrait for ../Ada, ensure"};
+         },
+         [](const SharedData& shared) {
+             ASSERT_EQ(shared.users.size(), 2u);
+             EXPECT_TRUE(shared.users[0].portrait.isAllocated());
+             EXPECT_FALSE(shared.users[1].portrait.isAllocated());
+         },
+         nullptr},
+
         {"CameraThatDeliversNothing", DataFolder::copyOfTheReal, nullptr,
          [] { return std::vector<std::string>{noCamera()}; },
          [](const SharedData& shared) {
@@ -383,6 +682,7 @@ TEST_P(BadData, StartsSaysWhatIsWrongAndEveryModeStillDraws) {
     ASSERT_EQ(app->modeMachine.getCurrentState()->getName(), "splash");
     badData.expectState(app->modeMachine.getSharedData());
     runEveryMode(*app, badData.expectPicture);
+    expectItEndsCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadData, ::testing::ValuesIn(badDataCases()),

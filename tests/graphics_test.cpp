@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "OffscreenApp.h"
 #include "ofBitmapFont.h"
 #include "ofGL.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -450,6 +453,99 @@ TEST_F(Drawing, BitmapStringDrawsEvenWithBlendingOff) {
     EXPECT_TRUE(near(pixel(12, 25), white));
     EXPECT_TRUE(near(pixel(10, 25), black)) << "the empty part of the cell stays out";
     ofDrawBitmapString("", 10, 30);
+}
+
+// The extent of what is not black in the window: left, top, right, bottom (exclusive); all -1 when
+// nothing is.
+std::vector<int> inkExtent(const std::vector<ofColor>& window) {
+    std::vector<int> extent = {-1, -1, -1, -1};
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x) {
+            const ofColor& c = window[std::size_t(y) * windowWidth + x];
+            if (c.r + c.g + c.b == 0)
+                continue;
+            if (extent[0] < 0)
+                extent = {x, y, x + 1, y + 1};
+            extent = {std::min(extent[0], x), std::min(extent[1], y), std::max(extent[2], x + 1),
+                      std::max(extent[3], y + 1)};
+        }
+    return extent;
+}
+
+// Bitmap text far longer than the window draws exactly what drawing only the part that shows
+// would, down to the cells the window's edges cut.
+TEST_F(Drawing, BitmapTextRunningFarOutOfTheWindowDrawsJustWhatFallsInIt) {
+    const int skipped = 3000; // cells or lines before the one the edge cuts
+    const float cutByLeft = -3, cutByTop = 3;
+    const std::string line(1000000, '#');
+    std::string lines, someLines;
+    for (int i = 0; i < 300000; ++i)
+        lines += "#\n";
+    for (int i = 0; i < 20; ++i)
+        someLines += "#\n";
+    const std::string someOfLine(40, '#');
+    enum Cut { byLeftEdge, byTopEdge, turned };
+    struct Case {
+        const char* name;
+        const std::string& text;
+        float x, y;
+        const std::string& part;
+        float partX, partY;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"one line starting far left of the window", line, cutByLeft - skipped * ofBitmapFontAdvance, 40,
+         someOfLine, cutByLeft - ofBitmapFontAdvance, 40, byLeftEdge},
+        {"many lines starting far above the window", lines, 20, cutByTop - skipped * ofBitmapFontLineHeight,
+         someLines, 20, cutByTop - ofBitmapFontLineHeight, byTopEdge},
+        {"one line, turned across the window", line, cutByLeft - skipped * ofBitmapFontAdvance, 40,
+         someOfLine, cutByLeft - ofBitmapFontAdvance, 40, turned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = [&c](const std::string& text, float x, float y) {
+            ofBackground(0);
+            ofSetColor(255);
+            ofPushMatrix();
+            ofTranslate(windowWidth / 2, windowHeight / 2);
+            ofRotateZ(c.cut == turned ? 60 : 0);
+            ofTranslate(-windowWidth / 2, -windowHeight / 2);
+            ofDrawBitmapString(text, x, y);
+            ofPopMatrix();
+            return OffscreenApp::readRegion(0, 0, windowWidth, windowHeight);
+        };
+        const std::vector<ofColor> whole = drawn(c.text, c.x, c.y);
+        const std::vector<ofColor> part = drawn(c.part, c.partX, c.partY);
+        const std::vector<int> ink = inkExtent(whole);
+        EXPECT_GE(ink[0], 0) << "something shows";
+        EXPECT_TRUE(whole == part);
+        if (c.cut == byLeftEdge) {
+            EXPECT_EQ(ink[0], 0) << "the cell the edge cuts shows";
+            EXPECT_GT(ink[2], windowWidth - ofBitmapFontAdvance) << "the line runs to the opposite edge";
+        }
+        if (c.cut == byTopEdge) {
+            EXPECT_EQ(ink[1], 0) << "the line the edge cuts shows";
+            EXPECT_GT(ink[3], windowHeight - ofBitmapFontLineHeight) << "the lines run to the opposite edge";
+        }
+    }
+}
+
+// However long a text, drawing it costs what a screenful costs: a batch or two of cells, and no
+// memory beyond what a screenful already took.
+TEST_F(Drawing, BitmapTextOfAnyLengthCostsACallNoMoreThanAScreenful) {
+    const std::string endless(25 << 20, '#');
+    std::string screenful;
+    for (int i = 0; i < windowHeight / ofBitmapFontLineHeight; ++i)
+        screenful += std::string(windowWidth / ofBitmapFontAdvance, '#') + "\n";
+    ofSetColor(255);
+    ofDrawBitmapString(screenful, 0, 10);
+    const uint64_t callsBefore = ofGetDrawCallCount();
+    AllocationCounter::start();
+    ofDrawBitmapString(endless, 0, 30);
+    const long allocations = AllocationCounter::stop();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_LE(ofGetDrawCallCount() - callsBefore, 2u);
+    EXPECT_TRUE(near(pixel(windowWidth - 3, 27), white)) << "the line runs to the window's edge";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "OffscreenApp.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofPictureFile.h"
 #include "ofTexture.h"
 #include "ofUtils.h"
 
@@ -115,6 +116,40 @@ TEST_F(Pictures, FailedLoadLogsTheErrorAndLeavesThePictureEmpty) {
         ofSetColor(255);
         picture.draw(0, 0, 200, 150);
         EXPECT_TRUE(near(pixel(100, 75), black)) << "an empty picture draws nothing";
+    }
+}
+
+// Only PNG and JPEG are decoded, and only when what their header claims fits in the memory a
+// decoder may take: an 8-bit PNG up to four bytes a pixel, a 16-bit one eight; a JPEG three, and
+// two more per component when it comes in several scans (the decoder then keeps every coefficient).
+TEST_F(Pictures, OnlyPngAndJpegDecodeAndOnlyWithinTheMemoryLimit) {
+    struct Case {
+        const char* file;
+        cv::Mat picture;
+        std::vector<int> parameters;
+        bool loads;
+        bool loadsWithinTheLimit;
+    };
+    const cv::Mat colour(100, 100, CV_8UC3, cv::Scalar(10, 200, 30));
+    const Case cases[] = {
+        {"grey.png", cv::Mat(100, 100, CV_8UC1, cv::Scalar(90)), {}, true, true},
+        {"deep.png", cv::Mat(100, 100, CV_16UC3, cv::Scalar(0, 9000, 0)), {}, true, false},
+        {"baseline.jpg", colour, {}, true, true},
+        {"progressive.jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}, true, false},
+        {"picture.bmp", colour, {}, false, false},
+        {"picture.ppm", colour, {}, false, false},
+    };
+    const std::size_t limit = 50000; // bytes: 5 a pixel here
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(cv::imwrite(path(c.file), c.picture, c.parameters));
+        ofImage picture;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(picture.loadImage(c.file), c.loads) << "within the usual limit";
+        ofSetPictureMemoryLimitForTests(limit);
+        EXPECT_EQ(picture.loadImage(c.file), c.loadsWithinTheLimit) << "within " << limit << " bytes";
+        ofSetPictureMemoryLimitForTests(0);
+        ::testing::internal::GetCapturedStderr();
     }
 }
 

@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -71,7 +73,7 @@ const std::vector<Portrait> threePortraits = {
     {"portraits/Ann.jpg", 40, 30}, {"portraits/Bob.jpg", 24, 36}, {"portraits/Cy.jpg", 16, 16}};
 
 std::vector<Case> cases() {
-    const std::string entryMessage = "Users.json: ";
+    const std::string entryMessage = "[ error ] Users.json: ";
     return {
         {"three players in file order",
          R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"},
@@ -168,17 +170,39 @@ std::vector<Case> cases() {
              unknownShape("") + entryMessage +
              "\"color\" of player entry 0 is an array, read as empty text\n" + unknownColor("")},
 
-        {"a name that would lead out of portraits/ is not looked up",
-         R"({"Users": [{"name": "../Ann", "shape": "circle", "color": "red"},
+        {"a name may name a file in a folder under portraits/, but not one outside it",
+         std::string(R"({"Users": [{"name": "../Ann", "shape": "circle", "color": "red"},
                        {"name": "sub/Ann", "shape": "cross", "color": "red"},
-                       {"name": "..", "shape": "heart", "color": "red"}]})",
-         {{"Ann.jpg", 10, 10}, {"portraits/sub/Ann.jpg", 10, 10}, {"portraits/...jpg", 10, 10}},
-         {{"../Ann", 0, 1, 0, 0}, {"sub/Ann", 1, 1, 0, 0}, {"..", 2, 1, 10, 10}},
-         entryMessage + "the name \"../Ann\" cannot name a file in portraits/: portrait not looked up\n" +
-             notLoaded("../Ann") + entryMessage +
-             "the name \"sub/Ann\" cannot name a file in portraits/: portrait not looked up\n" +
-             notLoaded("sub/Ann") + loaded("..")},
+                       {"name": "..", "shape": "heart", "color": "red"},
+                       {"name": "/sub/Ann", "shape": "square", "color": "red"},
+                       {"name": "sub\\..\\..\\Ann", "shape": "square", "color": "red"},
+                       {"name": "sub/Ann\u0000", "shape": "square", "color": "red"}]})"),
+         {{"Ann.jpg", 10, 10}, {"portraits/sub/Ann.jpg", 12, 10}, {"portraits/...jpg", 10, 10}},
+         {{"../Ann", 0, 1, 0, 0},
+          {"sub/Ann", 1, 1, 12, 10},
+          {"..", 2, 1, 10, 10},
+          {"/sub/Ann", 4, 1, 0, 0},
+          {"sub\\..\\..\\Ann", 4, 1, 0, 0},
+          {std::string("sub/Ann\0", 8), 4, 1, 0, 0}},
+         entryMessage + "the name \"../Ann\" would lead out of portraits/: portrait not looked up\n" +
+             notLoaded("../Ann") + loaded("sub/Ann") + loaded("..") + entryMessage +
+             "the name \"/sub/Ann\" would lead out of portraits/: portrait not looked up\n" +
+             notLoaded("/sub/Ann") + entryMessage +
+             "the name \"sub\\..\\..\\Ann\" would lead out of portraits/: portrait not looked up\n" +
+             notLoaded("sub\\..\\..\\Ann") + entryMessage + "the name \"" + std::string("sub/Ann\0", 8) +
+             "\" would lead out of portraits/: portrait not looked up\n" +
+             notLoaded(std::string("sub/Ann\0", 8))},
     };
+}
+
+// The lines of `text` that the log writes to standard error, and the others.
+std::pair<std::string, std::string> byStream(const std::string& text) {
+    std::string out, err;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        (line.rfind("[ error ]", 0) == 0 ? err : out) += line + "\n";
+    }
+    return {out, err};
 }
 
 class PlayersFileTest : public ::testing::Test {
@@ -219,15 +243,21 @@ TEST_F(PlayersFileTest, ReadsEachDocumentAsItsFormatSays) {
         shared = std::make_unique<SharedData>();
 
         std::string printed;
+        std::string errors;
         {
-            OutputCapture output(OutputCapture::Streams::Together);
+            OutputCapture output(OutputCapture::Streams::Apart);
             readPlayersFile(*shared);
-            printed = output.text();
+            printed = output.out();
+            errors = output.err();
         }
 
+        // Standard output keeps only the lines the players file is known for; the reader's own
+        // complaints and the picture errors go to the log on standard error.
         const std::string document = documentLine();
         ASSERT_EQ(printed.substr(0, document.size()), document);
-        EXPECT_EQ(printed.substr(document.size()), c.linesAfterTheDocument);
+        const auto [expectedOut, expectedErrors] = byStream(c.linesAfterTheDocument);
+        EXPECT_EQ(printed.substr(document.size()), expectedOut);
+        EXPECT_EQ(errors, expectedErrors);
 
         ASSERT_EQ(shared->users.size(), c.players.size());
         for (std::size_t i = 0; i < c.players.size(); ++i) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -319,6 +321,100 @@ TEST_F(TrueTypeFontTest, TextFollowsTheCurrentTransform) {
     });
     const ofRectangle box = font->getStringBoundingBox("Space", 120, 60);
     EXPECT_EQ(frame.ink, box);
+}
+
+// Text far longer than the window, placed so that the window shows some of it, draws exactly what
+// drawing only the part that shows would, down to the glyphs cut by the window's edges: those it
+// passes over on the way cost nothing, and none that shows is lost. The glyph advances are whole
+// pixels, so each part lands exactly where it lies in the whole.
+TEST_F(TrueTypeFontTest, TextRunningFarOutOfTheWindowDrawsJustWhatFallsInIt) {
+    const ofRectangle x = font->getStringBoundingBox("x", 0, 0);
+    const float advance = font->getStringBoundingBox("xx", 0, 0).width - x.width;
+    const float lineHeight = font->getLineHeight();
+    ASSERT_EQ(advance, std::round(advance));
+    // Placed so that one glyph straddles the window's left edge, or one line its top edge.
+    const float straddlingLeft = -x.x - std::round(x.width / 2);
+    const float straddlingTop = -x.y - std::round(x.height / 2);
+    const int skipped = 3000; // characters or lines before the one that straddles
+    const int before = 1;     // ... and the first the part draws
+    const std::string line(1000000, 'x');
+    std::string lines;
+    for (int i = 0; i < 400000; ++i)
+        lines += "x\n";
+    std::string someLines;
+    for (int i = 0; i < 25; ++i)
+        someLines += "x\n";
+    const std::string someOfLine(65, 'x');
+    enum Cut { byLeftEdge, byTopEdge, turned };
+    struct Case {
+        const char* name;
+        const std::string& text;
+        float x, y;
+        const std::string& part;
+        float partX, partY;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"one line starting far left of the window", line, straddlingLeft - skipped * advance, 100,
+         someOfLine, straddlingLeft - before * advance, 100, byLeftEdge},
+        {"many lines starting far above the window", lines, 40, straddlingTop - skipped * lineHeight,
+         someLines, 40, straddlingTop - before * lineHeight, byTopEdge},
+        {"one line, turned across the window", line, straddlingLeft - skipped * advance, 0, someOfLine,
+         straddlingLeft - before * advance, 0, turned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawTurned = [&c](const std::string& text, float x, float y) {
+            return Frame::drawn([&] {
+                ofPushMatrix();
+                ofTranslate(kWidth / 2, kHeight / 2);
+                ofRotateZ(c.cut == turned ? 60 : 0);
+                ofTranslate(-kWidth / 2, -kHeight / 2);
+                font->drawString(text, x, y);
+                ofPopMatrix();
+            });
+        };
+        const Frame whole = drawTurned(c.text, c.x, c.y);
+        const Frame part = drawTurned(c.part, c.partX, c.partY);
+        EXPECT_FALSE(part.blank());
+        EXPECT_EQ(whole.ink, part.ink);
+        EXPECT_TRUE(whole.pixels == part.pixels);
+        if (c.cut == byLeftEdge) {
+            EXPECT_EQ(whole.ink.x, 0) << "the glyph the edge cuts shows";
+            EXPECT_GT(whole.ink.getMaxX(), kWidth - advance) << "the line runs to the opposite edge";
+        }
+        if (c.cut == byTopEdge) {
+            EXPECT_EQ(whole.ink.y, 0) << "the line the edge cuts shows";
+            EXPECT_GT(whole.ink.getMaxY(), kHeight - lineHeight) << "the lines run to the opposite edge";
+        }
+    }
+}
+
+// However long a text, drawing it costs what a screenful costs: a batch or two of glyphs, and no
+// memory beyond what a screenful already took. Only its first 16 KiB are laid out at all.
+TEST_F(TrueTypeFontTest, TextOfAnyLengthCostsACallNoMoreThanAScreenful) {
+    const std::string endless = std::string(25 << 20, 'W');
+    const std::string laidOut = endless.substr(0, 16 * 1024);
+    EXPECT_EQ(font->getStringBoundingBox(endless, 0, 0), font->getStringBoundingBox(laidOut, 0, 0));
+    EXPECT_EQ(font->getStringBoundingBox(std::string(5000, 'W') + "\xC3\xA9", 0, 0),
+              font->getStringBoundingBox(std::string(5000, 'W'), 0, 0))
+        << "the text is cut on a whole character";
+
+    const float width = font->getStringBoundingBox(laidOut, 0, 0).width;
+    std::string screenful;
+    for (int i = 0; i < 12; ++i)
+        screenful += std::string(40, 'W') + "\n";
+    for (int i = 0; i < 3; ++i) {
+        font->drawString(screenful, 0, 30);
+        glFinish();
+    }
+    const uint64_t callsBefore = ofGetDrawCallCount();
+    AllocationCounter::start();
+    font->drawString(endless, kWidth / 2 - width / 2, 100);
+    const long allocations = AllocationCounter::stop();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_LE(ofGetDrawCallCount() - callsBefore, 2u);
+    glFinish();
 }
 
 TEST_F(TrueTypeFontTest, DrawingIgnoresAndKeepsTheGlStateOthersLeft) {

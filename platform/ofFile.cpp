@@ -1,0 +1,74 @@
+#include "ofFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd; }
+
+  private:
+    int fd;
+};
+
+} // namespace
+
+ofFileBytes ofReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    ofFileBytes file;
+    if (path.find('\0') != std::string::npos)
+        return file;
+    // Opened before it is examined, so what is examined is what gets read; without O_NONBLOCK a FIFO
+    // would hold the open until someone writes to it.
+    const Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (fd.get() < 0 || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return file;
+    if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > maxBytes) {
+        file.outcome = ofFileBytes::TooLarge;
+        return file;
+    }
+    // The size is only a hint: a file may grow while it is read, and some report none at all.
+    file.bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == file.bytes.size()) {
+            if (length > maxBytes) {
+                file.outcome = ofFileBytes::TooLarge;
+                file.bytes.clear();
+                return file;
+            }
+            file.bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(length * 2, 4096)));
+        }
+        const ssize_t got = read(fd.get(), &file.bytes[length], file.bytes.size() - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            file.outcome = ofFileBytes::Unreadable;
+            file.bytes.clear();
+            return file;
+        }
+        if (got == 0)
+            break;
+        length += static_cast<std::size_t>(got);
+    }
+    if (length > maxBytes) {
+        file.outcome = ofFileBytes::TooLarge;
+        file.bytes.clear();
+        return file;
+    }
+    file.bytes.resize(length);
+    file.outcome = ofFileBytes::Read;
+    return file;
+}
