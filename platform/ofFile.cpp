@@ -29,8 +29,13 @@ ofFileBytes ofReadRegularFile(const std::string& path, std::size_t maxBytes) {
     ofFileBytes file;
     if (path.find('\0') != std::string::npos)
         return file;
-    // Opened before it is examined, so what is examined is what gets read; without O_NONBLOCK a FIFO
-    // would hold the open until someone writes to it.
+    // Only a regular file is ever opened: opening a device can itself act (a watchdog starts
+    // counting, a tape rewinds).
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return file;
+    // Examined again once open, so what is examined is what gets read; without O_NONBLOCK a FIFO
+    // swapped in meanwhile would hold the open until someone writes to it.
     const Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
     if (fd.get() < 0 || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
