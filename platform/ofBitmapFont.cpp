@@ -1,5 +1,6 @@
 #include "ofBitmapFont.h"
 
+#include "ofDrawBatch.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
 #include "ofTextLayout.h"
@@ -200,6 +201,8 @@ class BatchDrawer {
             return;
         if (!started) {
             static const GlyphAtlas atlas;
+            // Shapes still waiting must not meet the alpha test and the atlas set up below.
+            ofFlushDrawing();
             // The alpha test keeps the cells' empty texels out even when blending is off.
             glEnable(GL_ALPHA_TEST);
             glAlphaFunc(GL_GREATER, 0);
@@ -210,8 +213,11 @@ class BatchDrawer {
             glBindTexture(GL_TEXTURE_2D, atlas.id());
             started = true;
         }
-        ofGraphicsDetail::drawArrays(GL_TRIANGLES, int(positions.size() / 2), positions.data(), 2,
-                                     texCoords.data());
+        ofGraphicsDetail::VertexArrays glyphs;
+        glyphs.count = int(positions.size() / 2);
+        glyphs.positions = positions.data();
+        glyphs.texCoords = texCoords.data();
+        ofGraphicsDetail::drawNow(GL_TRIANGLES, glyphs);
         positions.clear();
         texCoords.clear();
     }

@@ -1,5 +1,6 @@
 #include "ofGraphics.h"
 
+#include "ofDrawBatch.h"
 #include "ofGL.h"
 #include "ofWindowSize.h"
 
@@ -18,33 +19,38 @@ struct Style {
 };
 
 Style current;
-uint64_t drawCallCount = 0; // main thread only, as GL is
 std::vector<Style> styleStack;
 ofColor background(200, 200, 200);
 bool normalizedTexCoords = false;
 
-constexpr int circleSegments = 48;
-float unitCircle[circleSegments * 2];
-bool unitCircleReady = false;
-// Centre, one point per segment and the first again for the fan; the outline uses the ring only.
-float circleScratch[(circleSegments + 2) * 2];
+// What each level of the GL matrix stack does to drawing coordinates, as far as wide lines need to
+// know: whether it only moves them, and by how much. The top is the current level.
+struct Placement {
+    bool translationOnly = true;
+    float x = 0, y = 0;
+};
+std::vector<Placement> placements(1);
+
+constexpr int maxCircleSegments = 48;
+// Fewer segments for small circles: the polygon then still stays within this many pixels of the
+// true circle, so it covers the same pixels but for a few on its rim.
+constexpr float circleTolerance = 0.2f;
+constexpr int minCircleSegments = 8;
+// Unit circles by segment count, made the first time a count is drawn.
+std::vector<float> unitCircles[maxCircleSegments + 1];
+// Centre, then one point per segment and the first again for the fan; the outline uses the ring only.
+float circleScratch[(maxCircleSegments + 2) * 2];
 
 int clampChannel(int value) {
     return std::min(std::max(value, 0), 255);
 }
 
 void applyColor() {
-    const ofColor& c = current.color;
-    glColor4f(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    ofGraphicsDetail::setColor(current.color);
 }
 
 void applyBlending() {
-    if (current.blending) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDisable(GL_BLEND);
-    }
+    ofGraphicsDetail::setBlending(current.blending);
 }
 
 void orthographic(float left, float right, float bottom, float top, float nearZ, float farZ) {
@@ -55,43 +61,48 @@ void orthographic(float left, float right, float bottom, float top, float nearZ,
 #endif
 }
 
-// Plain coloured geometry: no texture.
 void drawPlain(GLenum mode, const float* xy, int count) {
-    glDisable(GL_TEXTURE_2D);
-    ofGraphicsDetail::drawArrays(mode, count, xy, 2);
+    ofGraphicsDetail::VertexArrays vertices;
+    vertices.count = count;
+    vertices.positions = xy;
+    ofGraphicsDetail::queue(mode, vertices);
 }
 
-// The current colour once per vertex; grows to the largest draw, then is reused.
-std::vector<float> currentColorScratch;
-
-const float* currentColorFor(int count) {
-    std::size_t needed = std::size_t(count) * 4;
-    if (currentColorScratch.size() < needed)
-        currentColorScratch.resize(needed);
-    const ofColor& c = current.color;
-    const float rgba[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-    for (std::size_t i = 0; i < needed; i += 4)
-        std::copy(rgba, rgba + 4, &currentColorScratch[i]);
-    return currentColorScratch.data();
+void setPlacement(const Placement& placement) {
+    placements.back() = placement;
+    ofGraphicsDetail::setTranslationOnly(placement.translationOnly, placement.x, placement.y);
 }
 
-void prepareUnitCircle() {
-    if (unitCircleReady)
-        return;
-    for (int i = 0; i < circleSegments; ++i) {
-        double angle = 2 * 3.14159265358979323846 * i / circleSegments;
-        unitCircle[i * 2] = float(std::cos(angle));
-        unitCircle[i * 2 + 1] = float(std::sin(angle));
+int circleSegmentsFor(float radius) {
+    const float r = std::fabs(radius);
+    if (r <= circleTolerance)
+        return minCircleSegments;
+    const double needed = std::ceil(3.14159265358979323846 / std::acos(1.0 - double(circleTolerance) / r));
+    return int(std::min(std::max(needed, double(minCircleSegments)), double(maxCircleSegments)));
+}
+
+const float* unitCircle(int segments) {
+    std::vector<float>& circle = unitCircles[segments];
+    if (circle.empty()) {
+        circle.resize(std::size_t(segments) * 2);
+        for (int i = 0; i < segments; ++i) {
+            double angle = 2 * 3.14159265358979323846 * i / segments;
+            circle[i * 2] = float(std::cos(angle));
+            circle[i * 2 + 1] = float(std::sin(angle));
+        }
     }
-    unitCircleReady = true;
+    return circle.data();
 }
 
 } // namespace
 
 void ofSetupGraphicsDefaults() {
+    ofGraphicsDetail::reset();
     current = Style();
     styleStack.clear();
     styleStack.reserve(16);
+    placements.assign(1, Placement());
+    placements.reserve(32);
     normalizedTexCoords = false;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -102,7 +113,7 @@ void ofSetupGraphicsDefaults() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     applyBlending();
     applyColor();
-    glLineWidth(current.lineWidth);
+    ofGraphicsDetail::setLineWidth(current.lineWidth);
 }
 
 void ofSetupScreen() {
@@ -110,6 +121,9 @@ void ofSetupScreen() {
 }
 
 void ofSetupScreen(int width, int height) {
+    ofGraphicsDetail::beforeMatrixChange();
+    placements.assign(1, Placement());
+    setPlacement(Placement());
     glViewport(0, 0, width, height);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
@@ -135,6 +149,7 @@ ofColor ofGetBackgroundColor() {
 }
 
 void ofClearToBackground() {
+    ofFlushDrawing();
     glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, background.a / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -184,7 +199,7 @@ void ofPopStyle() {
     styleStack.pop_back();
     applyColor();
     applyBlending();
-    glLineWidth(current.lineWidth);
+    ofGraphicsDetail::setLineWidth(current.lineWidth);
 }
 
 void ofSetRectMode(ofRectMode mode) {
@@ -213,20 +228,21 @@ void ofRect(const ofRectangle& rect) {
 }
 
 void ofCircle(float x, float y, float radius) {
-    prepareUnitCircle();
+    const int segments = circleSegmentsFor(radius);
+    const float* unit = unitCircle(segments);
     circleScratch[0] = x;
     circleScratch[1] = y;
     float* ring = circleScratch + 2;
-    for (int i = 0; i < circleSegments; ++i) {
-        ring[i * 2] = x + radius * unitCircle[i * 2];
-        ring[i * 2 + 1] = y + radius * unitCircle[i * 2 + 1];
+    for (int i = 0; i < segments; ++i) {
+        ring[i * 2] = x + radius * unit[i * 2];
+        ring[i * 2 + 1] = y + radius * unit[i * 2 + 1];
     }
     if (current.fill) {
-        ring[circleSegments * 2] = ring[0];
-        ring[circleSegments * 2 + 1] = ring[1];
-        drawPlain(GL_TRIANGLE_FAN, circleScratch, circleSegments + 2);
+        ring[segments * 2] = ring[0];
+        ring[segments * 2 + 1] = ring[1];
+        drawPlain(GL_TRIANGLE_FAN, circleScratch, segments + 2);
     } else {
-        drawPlain(GL_LINE_LOOP, ring, circleSegments);
+        drawPlain(GL_LINE_LOOP, ring, segments);
     }
 }
 
@@ -242,29 +258,44 @@ void ofLine(float x1, float y1, float x2, float y2) {
 
 void ofSetLineWidth(float width) {
     current.lineWidth = width;
-    glLineWidth(width);
+    ofGraphicsDetail::setLineWidth(width);
 }
 float ofGetLineWidth() {
     return current.lineWidth;
 }
 
 void ofPushMatrix() {
+    ofGraphicsDetail::beforeMatrixChange();
     glPushMatrix();
+    placements.push_back(placements.back());
 }
 void ofPopMatrix() {
+    ofGraphicsDetail::beforeMatrixChange();
     glPopMatrix();
+    if (placements.size() > 1)
+        placements.pop_back();
+    setPlacement(placements.back());
 }
 void ofTranslate(float x, float y, float z) {
+    ofGraphicsDetail::beforeMatrixChange();
     glTranslatef(x, y, z);
+    Placement moved = placements.back();
+    moved.x += x;
+    moved.y += y;
+    setPlacement(moved);
 }
 void ofRotateZ(float degrees) {
+    ofGraphicsDetail::beforeMatrixChange();
     glRotatef(degrees, 0, 0, 1);
+    setPlacement({false, 0, 0});
 }
 void ofRotate(float degrees) {
-    glRotatef(degrees, 0, 0, 1);
+    ofRotateZ(degrees);
 }
 void ofScale(float x, float y, float z) {
+    ofGraphicsDetail::beforeMatrixChange();
     glScalef(x, y, z);
+    setPlacement({false, 0, 0});
 }
 
 void ofEnableAlphaBlending() {
@@ -284,33 +315,4 @@ void ofDisableNormalizedTexCoords() {
 }
 bool ofGetUsingNormalizedTexCoords() {
     return normalizedTexCoords;
-}
-
-void ofGraphicsDetail::countDrawCall() {
-    ++drawCallCount;
-}
-
-uint64_t ofGetDrawCallCount() {
-    return drawCallCount;
-}
-
-void ofGraphicsDetail::drawArrays(unsigned int glMode, int count, const float* positions,
-                                  int componentsPerPosition, const float* texCoords, const float* colors) {
-    if (count <= 0)
-        return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(componentsPerPosition, GL_FLOAT, 0, positions);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, 0, colors ? colors : currentColorFor(count));
-    if (texCoords) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    }
-    glDrawArrays(glMode, 0, count);
-    countDrawCall();
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    // A colour array leaves GL's current colour undefined; raw GL drawing relies on it.
-    applyColor();
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Immediate 2D drawing on the fixed-function GL subset shared with OpenGL ES 1.1.
+// 2D drawing on the fixed-function GL subset shared with OpenGL ES 1.1, batched (see ofFlushDrawing).
 // Main thread only; every call needs the window's GL context.
 
 enum ofRectMode { OF_RECTMODE_CORNER = 0, OF_RECTMODE_CENTER = 1 };
@@ -70,17 +70,11 @@ void ofEnableNormalizedTexCoords();
 void ofDisableNormalizedTexCoords();
 bool ofGetUsingNormalizedTexCoords();
 
-namespace ofGraphicsDetail {
-// The one road from this layer's drawing to glDrawArrays. Every draw feeds GL a colour per vertex
-// (the current colour when colors is null): one vertex layout for all drawing spares GL drivers
-// costly state switches between coloured meshes and plain shapes. Texture coordinates are used
-// when given, with whatever texture is enabled. The current colour is in force again afterwards.
-void drawArrays(unsigned int glMode, int count, const float* positions, int componentsPerPosition,
-                const float* texCoords = nullptr, const float* colors = nullptr);
-// For drawing that calls glDrawArrays itself (the glyph batches of TrueType text).
-void countDrawCall();
-} // namespace ofGraphicsDetail
+// Drawing is gathered into batches and sent to GL when the state it depends on changes, so GL may
+// not have drawn it yet. Call before reading pixels back, before swapping buffers and before raw GL
+// calls (between a texture's bind() and unbind() drawing goes to GL at once).
+void ofFlushDrawing();
 
-// Every glDrawArrays the layer has issued since start: the difference across a frame is its
+// Every draw call the layer has sent to GL since start: the difference across a frame is its
 // draw-call count.
 uint64_t ofGetDrawCallCount();

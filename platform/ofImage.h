@@ -40,6 +40,8 @@ class ofImage {
     float getWidth() const { return float(width); }
     float getHeight() const { return float(height); }
     bool isAllocated() const { return pixels != nullptr; }
+    // False while the picture uses a caller's buffer (setFromExternalPixels).
+    bool ownsPixels() const { return pixels != nullptr && pixels == ownedPixels.data(); }
     ofImageType getImageType() const { return type; }
     int getChannels() const { return channelsOf(type); }
     unsigned char* getPixels() { return pixels; }

@@ -62,6 +62,8 @@ class MainLoop {
         ofSetupScreen();
         ofClearToBackground();
         ofNotifyEvent(ofEvents().draw, noArgs_);
+        // The cursor and the hook draw with raw GL, over the frame's batched drawing.
+        ofFlushDrawing();
         if (ofWindowDetail::cursorShown() && mouseKnown_)
             ofCursorArrow::draw(mouseX_, mouseY_);
         if (beforeSwap_)

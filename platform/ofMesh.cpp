@@ -1,7 +1,7 @@
 #include "ofMesh.h"
 
+#include "ofDrawBatch.h"
 #include "ofGL.h"
-#include "ofGraphics.h"
 
 #include <type_traits>
 
@@ -42,9 +42,13 @@ void ofMesh::clear() {
 void ofMesh::draw() const {
     if (vertices.empty())
         return;
-    bool withColors = colors.size() >= vertices.size();
-    bool withTexCoords = texCoords.size() >= vertices.size();
-    ofGraphicsDetail::drawArrays(glModeFor(mode), int(vertices.size()), &vertices[0].x, 3,
-                                 withTexCoords ? &texCoords[0].x : nullptr,
-                                 withColors ? &colors[0].r : nullptr);
+    ofGraphicsDetail::VertexArrays arrays;
+    arrays.count = int(vertices.size());
+    arrays.positions = &vertices[0].x;
+    arrays.componentsPerPosition = 3;
+    if (colors.size() >= vertices.size())
+        arrays.colors = &colors[0].r;
+    if (texCoords.size() >= vertices.size())
+        arrays.texCoords = &texCoords[0].x;
+    ofGraphicsDetail::queue(glModeFor(mode), arrays, ofGraphicsDetail::boundTexture);
 }

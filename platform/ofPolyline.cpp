@@ -1,7 +1,7 @@
 #include "ofPolyline.h"
 
+#include "ofDrawBatch.h"
 #include "ofGL.h"
-#include "ofGraphics.h"
 
 void ofPolyline::clear() {
     points.clear();
@@ -11,8 +11,11 @@ void ofPolyline::clear() {
 void ofPolyline::draw() const {
     if (points.size() < 2)
         return;
-    glDisable(GL_TEXTURE_2D);
-    ofGraphicsDetail::drawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, int(points.size()), &points[0].x, 3);
+    ofGraphicsDetail::VertexArrays arrays;
+    arrays.count = int(points.size());
+    arrays.positions = &points[0].x;
+    arrays.componentsPerPosition = 3;
+    ofGraphicsDetail::queue(closed ? GL_LINE_LOOP : GL_LINE_STRIP, arrays);
 }
 
 bool ofPolyline::inside(float x, float y) const {

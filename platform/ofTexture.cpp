@@ -1,9 +1,11 @@
 #include "ofTexture.h"
 
+#include "ofDrawBatch.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
 
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 #include <utility>
 
 namespace {
@@ -49,15 +51,25 @@ bool supportedChannels(int channelCount) {
     return channelCount == 1 || channelCount == 3 || channelCount == 4;
 }
 
-GLenum formatFor(int channels) {
-    switch (channels) {
-    case 1:
-        return GL_LUMINANCE;
-    case 4:
-        return GL_RGBA;
-    default:
-        return GL_RGB;
-    }
+// GL drivers repack 3-byte RGB pixels on every upload, one at a time (on Mesa 25 times slower than
+// RGBA); 4-byte RGBA they copy as they are. Colour pictures are therefore kept as RGBA, fully opaque
+// where the picture has no alpha, which draws exactly as RGB does.
+int storedChannels(int channels) {
+    return channels == 3 ? 4 : channels;
+}
+
+GLenum formatFor(int storedChannelCount) {
+    return storedChannelCount == 1 ? GL_LUMINANCE : GL_RGBA;
+}
+
+// RGB rows widened to opaque RGBA; grows to the largest picture, then is reused.
+const unsigned char* widenedToRgba(const unsigned char* rgb, int w, int h) {
+    static std::vector<unsigned char> rgba;
+    rgba.resize(size_t(w) * h * 4);
+    const cv::Mat from(h, w, CV_8UC3, const_cast<unsigned char*>(rgb));
+    cv::Mat to(h, w, CV_8UC4, rgba.data());
+    cv::cvtColor(from, to, cv::COLOR_RGB2RGBA);
+    return rgba.data();
 }
 
 void setTextureMatrixScale(float sx, float sy) {
@@ -103,6 +115,7 @@ ofTexture& ofTexture::operator=(ofTexture&& other) noexcept {
 
 void ofTexture::clear() {
     if (name != 0) {
+        ofGraphicsDetail::flushIfUsing(name);
         GLuint id = name;
         glDeleteTextures(1, &id);
     }
@@ -121,16 +134,22 @@ void ofTexture::allocate(int w, int h, int channelCount) {
         glGenTextures(1, &id);
         name = id;
     }
+    ofGraphicsDetail::flushIfUsing(name);
     width = w;
     height = h;
     channels = channelCount;
     bool exact = !forcedPowerOfTwo && glHasNonPowerOfTwo();
     storageWidth = exact ? w : nextPowerOfTwo(w);
     storageHeight = exact ? h : nextPowerOfTwo(h);
-    columnScratch.assign(size_t(h + 1) * channels, 0);
+    const int stored = storedChannels(channels);
+    columnScratch.assign(size_t(h + 1) * stored, 0);
 
-    std::vector<unsigned char> zeros(size_t(storageWidth) * storageHeight * channels, 0);
-    GLenum format = formatFor(channels);
+    // Black, and opaque unless the picture has its own alpha.
+    std::vector<unsigned char> zeros(size_t(storageWidth) * storageHeight * stored, 0);
+    if (channels == 3)
+        for (size_t alpha = 3; alpha < zeros.size(); alpha += 4)
+            zeros[alpha] = 255;
+    GLenum format = formatFor(stored);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -147,10 +166,14 @@ void ofTexture::loadData(const unsigned char* pixels, int w, int h, int channelC
         return;
     if (name == 0 || w != width || h != height || channelCount != channels)
         allocate(w, h, channelCount);
+    // Draws already queued with this texture show the pixels it had then.
+    ofGraphicsDetail::flushIfUsing(name);
+    const unsigned char* stored = channels == 3 ? widenedToRgba(pixels, w, h) : pixels;
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, formatFor(channels), GL_UNSIGNED_BYTE, pixels);
-    replicateEdges(pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, formatFor(storedChannels(channels)), GL_UNSIGNED_BYTE,
+                    stored);
+    replicateEdges(stored);
     glBindTexture(GL_TEXTURE_2D, 0);
     ++uploadCount;
 }
@@ -161,22 +184,23 @@ uint64_t ofGetTextureUploadCount() {
 
 // Copies the last column and row into the padding, so filtering at the picture's right and
 // bottom edges does not blend in the unused part of power-of-two storage.
-void ofTexture::replicateEdges(const unsigned char* pixels) {
-    GLenum format = formatFor(channels);
-    size_t rowBytes = size_t(width) * channels;
+void ofTexture::replicateEdges(const unsigned char* stored) {
+    const int bytes = storedChannels(channels);
+    GLenum format = formatFor(bytes);
+    size_t rowBytes = size_t(width) * bytes;
     if (width < storageWidth) {
         for (int row = 0; row < height; ++row)
-            std::memcpy(&columnScratch[size_t(row) * channels], pixels + row * rowBytes + rowBytes - channels,
-                        channels);
+            std::memcpy(&columnScratch[size_t(row) * bytes], stored + row * rowBytes + rowBytes - bytes,
+                        bytes);
         glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, format, GL_UNSIGNED_BYTE,
                         columnScratch.data());
     }
     if (height < storageHeight) {
-        const unsigned char* lastRow = pixels + (height - 1) * rowBytes;
+        const unsigned char* lastRow = stored + (height - 1) * rowBytes;
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, width, 1, format, GL_UNSIGNED_BYTE, lastRow);
         if (width < storageWidth)
             glTexSubImage2D(GL_TEXTURE_2D, 0, width, height, 1, 1, format, GL_UNSIGNED_BYTE,
-                            lastRow + rowBytes - channels);
+                            lastRow + rowBytes - bytes);
     }
 }
 
@@ -195,18 +219,17 @@ void ofTexture::draw(float x, float y, float w, float h) const {
     float v = float(height) / storageHeight;
     const float corners[8] = {x, y, x + w, y, x, y + h, x + w, y + h};
     const float coords[8] = {0, 0, u, 0, 0, v, u, v};
-
-    resetTextureMatrix();
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, name);
-    ofGraphicsDetail::drawArrays(GL_TRIANGLE_STRIP, 4, corners, 2, coords);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    ofGraphicsDetail::VertexArrays quad;
+    quad.count = 4;
+    quad.positions = corners;
+    quad.texCoords = coords;
+    ofGraphicsDetail::queue(GL_TRIANGLE_STRIP, quad, name);
 }
 
 void ofTexture::bind() const {
     if (name == 0)
         return;
+    ofGraphicsDetail::setRawTextureBinding(true);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, name);
     if (ofGetUsingNormalizedTexCoords())
@@ -216,6 +239,7 @@ void ofTexture::bind() const {
 }
 
 void ofTexture::unbind() const {
+    ofGraphicsDetail::setRawTextureBinding(false);
     resetTextureMatrix();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);

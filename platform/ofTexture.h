@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-// One GL texture holding an 8-bit picture of 1 (grey), 3 (RGB) or 4 (RGBA) channels.
+// One GL texture holding an 8-bit picture of 1 (grey), 3 (RGB) or 4 (RGBA) channels; RGB is kept
+// as opaque RGBA, which GL takes without repacking.
 // Storage is power-of-two sized where the GL lacks non-power-of-two textures; the picture sits in
 // its top-left corner. Owns its GL name: movable, not copyable. Main thread only.
 class ofTexture {
@@ -25,7 +26,8 @@ class ofTexture {
     void draw(float x, float y, float w, float h) const;
 
     // Binds for raw drawing and sets the texture matrix so texture coordinates are pixels, or 0..1
-    // over the picture while normalised coordinates are on. unbind undoes both.
+    // over the picture while normalised coordinates are on. unbind undoes both. In between, the
+    // layer's drawing goes to GL at once, so the caller may mix in raw GL calls.
     void bind() const;
     void unbind() const;
 
@@ -40,7 +42,7 @@ class ofTexture {
     static void forcePowerOfTwoStorage(bool force);
 
   private:
-    void replicateEdges(const unsigned char* pixels);
+    void replicateEdges(const unsigned char* stored);
 
     unsigned int name = 0;
     int width = 0, height = 0, channels = 0;

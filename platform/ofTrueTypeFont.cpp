@@ -1,5 +1,6 @@
 #include "ofTrueTypeFont.h"
 
+#include "ofDrawBatch.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
@@ -525,6 +526,8 @@ void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const
             return;
         }
         if (!state) {
+            // The text goes to GL itself, after whatever was drawn before it.
+            ofFlushDrawing();
             state.emplace(atlas.id());
         }
         glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &scratch.front().x);

@@ -318,5 +318,6 @@ void ofWindowDetail::close() {
 }
 
 void ofWindowDetail::swapBuffers() {
+    ofFlushDrawing();
     SDL_GL_SwapWindow(window.sdlWindow);
 }

@@ -2,6 +2,7 @@
 
 #include "ofAppRunner.h"
 #include "ofGL.h"
+#include "ofGraphics.h"
 #include "ofUtils.h"
 
 #include <SDL.h>
@@ -38,6 +39,9 @@ ofColor colorAt(const unsigned char* rgba) {
 }
 
 std::vector<ofColor> currentRegion(int x, int y, int width, int height) {
+    // Drawing still waiting in the layer's batch is part of what is drawn so far. The frame a pass
+    // swaps is read as the loop leaves it, so a loop that forgot to flush shows up in the tests.
+    ofFlushDrawing();
     std::vector<unsigned char> rgba;
     readBottomUp(x, ofGetHeight() - y - height, width, height, rgba);
     std::vector<ofColor> region;
