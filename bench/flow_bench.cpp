@@ -97,6 +97,7 @@ void flowDraw(benchmark::State& state) {
     ofSetupScreen();
     for (auto _ : state) {
         scene.mode.draw();
+        ofFlushDrawing();
         glFinish();
     }
 }

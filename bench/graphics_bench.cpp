@@ -42,24 +42,45 @@ void particleTrails(benchmark::State& state) {
             ofCircle(head.x, head.y, 10);
             ofPopStyle();
         }
+        ofFlushDrawing();
         glFinish();
     }
 }
 BENCHMARK(particleTrails)->Unit(benchmark::kMillisecond);
 
-// The camera picture's upload, once per update.
+// The camera picture's upload, once per update: 3 channels (widened to RGBA on the way), and 4.
 void uploadCameraPicture(benchmark::State& state) {
     beginFrame();
-    std::vector<unsigned char> frame(320 * 240 * 3, 90);
+    const int channels = int(state.range(0));
+    std::vector<unsigned char> frame(320 * 240 * std::size_t(channels), 90);
     ofImage picture;
-    picture.setFromExternalPixels(frame.data(), 320, 240, OF_IMAGE_COLOR);
+    picture.setFromExternalPixels(frame.data(), 320, 240,
+                                  channels == 4 ? OF_IMAGE_COLOR_ALPHA : OF_IMAGE_COLOR);
     for (auto _ : state) {
         picture.update();
         glFinish();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
 }
-BENCHMARK(uploadCameraPicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(uploadCameraPicture)->Arg(3)->Arg(4)->ArgName("channels")->Unit(benchmark::kMicrosecond);
+
+// What the same picture costs handed to GL as 3-byte RGB, which the driver repacks pixel by pixel.
+void uploadAsGlRgb(benchmark::State& state) {
+    beginFrame();
+    std::vector<unsigned char> frame(320 * 240 * 3, 90);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 320, 240, 0, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+    for (auto _ : state) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 320, 240, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+        glFinish();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &name);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+}
+BENCHMARK(uploadAsGlRgb)->Unit(benchmark::kMicrosecond);
 
 // The display picture stretched over the whole window, as the camera modes draw it.
 void drawFullScreenPicture(benchmark::State& state) {
@@ -69,6 +90,7 @@ void drawFullScreenPicture(benchmark::State& state) {
     ofSetColor(255);
     for (auto _ : state) {
         picture.draw(0, 0, 1280, 720);
+        ofFlushDrawing();
         glFinish();
     }
 }
@@ -86,6 +108,7 @@ void tileGrid(benchmark::State& state) {
                 ofRect(32.0f + column * 64, 18.0f + row * 36, 60, 36);
                 ofPopStyle();
             }
+        ofFlushDrawing();
         glFinish();
     }
 }

@@ -41,6 +41,7 @@ void updateAndDraw(benchmark::State& state) {
         ofBackground(0);
         mirror.update();
         mirror.draw();
+        ofFlushDrawing();
         glFinish();
     }
 }
