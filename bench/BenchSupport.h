@@ -20,6 +20,8 @@ inline void openBenchWindow(int width = 1280, int height = 720) {
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ofSetupOpenGL(width, height, OF_WINDOW);
+    // The work a frame takes, not a wait for the display.
+    ofMainLoop::setFrameLimiter(false);
     open = true;
 }
 

@@ -4,6 +4,7 @@
 #include "ofBaseApp.h"
 #include "ofCursorArrow.h"
 #include "ofEvents.h"
+#include "ofFramePacer.h"
 #include "ofGraphics.h"
 #include "ofInputMapping.h"
 #include "ofTerminationSignals.h"
@@ -13,6 +14,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +40,8 @@ class MainLoop {
         rateWindowStart_ = ofGetElapsedTimeMillis();
         rateWindowFrames_ = 0;
         mouseKnown_ = false;
+        pacer_.restart();
+        pacer_.setRefreshRate(ofWindowDetail::refreshRate());
         handlers_.attach(app);
         ofTerminationSignals::install();
         ofSeedRandom();
@@ -70,9 +74,12 @@ class MainLoop {
             beforeSwap_();
         ofWindowDetail::swapBuffers();
         ++frameNum_;
-        estimateFrameRate();
         setInsidePass(false);
-        return !endRequested_ && !ofTerminationSignals::logCaught();
+        const bool goOn = !endRequested_ && !ofTerminationSignals::logCaught();
+        if (goOn)
+            holdForDisplay();
+        estimateFrameRate();
+        return goOn;
     }
 
     int finish() {
@@ -98,8 +105,22 @@ class MainLoop {
     float frameRate() const { return frameRate_; }
     uint64_t frameNum() const { return frameNum_; }
     void setBeforeSwap(std::function<void()> hook) { beforeSwap_ = std::move(hook); }
+    void setFrameLimiter(bool on) {
+        limitFrames_ = on;
+        pacer_.restart();
+    }
 
   private:
+    // At most one display period, so input waits in SDL's queue no longer than a frame would, and
+    // an ending asked for meanwhile is seen at the next pass.
+    void holdForDisplay() {
+        if (!limitFrames_)
+            return;
+        const ofFramePacer::Clock::duration hold = pacer_.holdAfter(ofFramePacer::Clock::now());
+        if (hold > ofFramePacer::Clock::duration::zero())
+            std::this_thread::sleep_for(hold);
+    }
+
     // Full-screen switches asked for during a pass wait for the next one.
     static void setInsidePass(bool inside) { ofWindowDetail::deferChanges(inside); }
 
@@ -279,6 +300,8 @@ class MainLoop {
     std::vector<ofEntryEventArgs> entryQueue_;
     ofDragInfo drop_;
     std::function<void()> beforeSwap_;
+    ofFramePacer pacer_;
+    bool limitFrames_ = true;
 };
 
 MainLoop& mainLoop() {
@@ -318,4 +341,8 @@ bool ofMainLoop::isRunning() {
 
 void ofMainLoop::setBeforeSwap(std::function<void()> hook) {
     mainLoop().setBeforeSwap(std::move(hook));
+}
+
+void ofMainLoop::setFrameLimiter(bool on) {
+    mainLoop().setFrameLimiter(on);
 }

@@ -19,4 +19,8 @@ int finish();               // fires exit, removes the app's handlers, deletes i
 bool isRunning();           // between start and finish
 // Called right before each swap, with the frame complete in the back buffer.
 void setBeforeSwap(std::function<void()> hook);
+// On by default: where the swap does not wait for the display, each pass is held back so the loop
+// runs at the display's refresh rate (60 Hz when unknown) instead of spinning a core. Tests and
+// benchmarks that drive frames themselves turn it off.
+void setFrameLimiter(bool on);
 } // namespace ofMainLoop

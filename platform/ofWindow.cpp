@@ -317,6 +317,15 @@ void ofWindowDetail::close() {
     refreshWindowSize();
 }
 
+int ofWindowDetail::refreshRate() {
+    if (!window.sdlWindow)
+        return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window.sdlWindow), 0), &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
 void ofWindowDetail::swapBuffers() {
     ofFlushDrawing();
     SDL_GL_SwapWindow(window.sdlWindow);

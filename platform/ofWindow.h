@@ -25,6 +25,7 @@ void applyDeferredChanges();
 void sizeChanged(); // SDL reported a new size
 bool cursorShown();
 void swapBuffers();
+int refreshRate(); // the display's, in hertz; 0 when it cannot be known
 // Hands the display back: the GL context, the window and the video system go.
 void close();
 } // namespace ofWindowDetail

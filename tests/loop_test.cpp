@@ -7,6 +7,7 @@
 #include "ofLog.h"
 
 #include <SDL.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -323,6 +324,25 @@ TEST_F(MainLoopTest, FrameRateIsSixtyUntilASecondOfFramesGivesAnEstimate) {
     OffscreenApp::advanceClock(25);
     OffscreenApp::runFrames(1);
     EXPECT_FLOAT_EQ(ofGetFrameRate(), 40.0f);
+}
+
+TEST_F(MainLoopTest, WithTheFrameLimiterOnTheLoopKeepsToTheDisplayRate) {
+    // The offscreen swap waits for no display, so without the limiter these frames would take a
+    // few milliseconds; with it each takes one period of the display's rate, 60 Hz at most.
+    struct LimiterOnForTheTest {
+        LimiterOnForTheTest() { ofMainLoop::setFrameLimiter(true); }
+        ~LimiterOnForTheTest() { ofMainLoop::setFrameLimiter(false); }
+    } limiter;
+    SDL_DisplayMode mode{};
+    SDL_GetCurrentDisplayMode(0, &mode);
+    const double rate = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    OffscreenApp::start(new ofBaseApp);
+    OffscreenApp::runFrames(1);
+    const auto start = std::chrono::steady_clock::now();
+    const int frames = 20;
+    OffscreenApp::runFrames(frames);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took.count(), 0.95 * (frames - 1) / rate);
 }
 
 TEST_F(MainLoopTest, PassesAllocateNothingOnceWarmedUp) {

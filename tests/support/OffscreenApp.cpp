@@ -139,6 +139,8 @@ void OffscreenApp::open(int width, int height) {
     ofSetupOpenGL(width, height, OF_WINDOW);
     ofHideCursor();
     ofMainLoop::setBeforeSwap(captureFrame);
+    // Tests step frames as fast as they can.
+    ofMainLoop::setFrameLimiter(false);
     windowOpen = true;
 }
 
