@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -202,17 +203,25 @@ class SampleFeeder : public State<SharedData> {
     long blocks() const { return blocksFed.load(); }
 
   private:
-    // A full-scale square wave: a loud sound every time the detector's minimum gap has passed.
+    // A full-scale square wave: a loud sound every time the detector's minimum gap has passed. The
+    // blocks come twenty times faster than a microphone's, not as fast as the thread can go: the sound
+    // wheel's draw reads the count again before each shape, so sounds arriving faster than it draws
+    // shapes would keep it drawing one frame for ever.
     void feed() {
+        using Clock = std::chrono::steady_clock;
+        const auto blockTime = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(double(CRState::blockSize) / CRState::sampleRate / 20));
         std::vector<float> block(CRState::blockSize);
         long index = 0;
+        Clock::time_point next = Clock::now();
         while (feeding.load()) {
             for (float& sample : block) {
                 sample = (index++ / 50) % 2 == 0 ? 1.0f : -1.0f;
             }
             cr->soundStream.deliverInput(block.data(), CRState::blockSize, 1);
             blocksFed.fetch_add(1);
-            std::this_thread::yield();
+            next = std::max(next + blockTime, Clock::now());
+            std::this_thread::sleep_until(next);
         }
     }
 
@@ -303,9 +312,11 @@ class ProgramRun {
     }
 
     // Start-up is over once the text font, its last step that reports, has logged: the signal
-    // handlers are in place long before.
+    // handlers are in place long before. The bound only catches a start-up that never ends, so it is
+    // far above a slow one: several at once under ThreadSanitizer on two busy cores.
     bool waitForStartUp() {
-        for (int wait = 0; wait < 1500; ++wait) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (std::chrono::steady_clock::now() < deadline) {
             const std::string printed = output();
             const std::size_t first = printed.find("Futura.ttc");
             if (first != std::string::npos && printed.find("Futura.ttc", first + 1) != std::string::npos) {
