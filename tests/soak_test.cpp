@@ -39,10 +39,18 @@ extern "C" const char* __tsan_default_suppressions() {
 
 // Sanitizers keep freed memory in quarantine and run many times slower (ThreadSanitizer slowest),
 // so under them the run is shorter and resident memory says nothing about leaks.
-#if defined(__SANITIZE_THREAD__)
+// GCC names the sanitizer in a macro, clang answers __has_feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SOAK_UNDER_THREAD_SANITIZER 1
+#elif __has_feature(address_sanitizer)
+#define SOAK_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(SOAK_UNDER_THREAD_SANITIZER)
 #define UNDER_SANITIZER 1
 constexpr int defaultFramesPerMode = 200;
-#elif defined(__SANITIZE_ADDRESS__)
+#elif defined(__SANITIZE_ADDRESS__) || defined(SOAK_UNDER_ADDRESS_SANITIZER)
 #define UNDER_SANITIZER 1
 constexpr int defaultFramesPerMode = 1000;
 #else
@@ -54,7 +62,7 @@ namespace {
 
 constexpr int W = 160;
 constexpr int H = 120;
-constexpr long MiB = 1024 * 1024;
+[[maybe_unused]] constexpr long MiB = 1024 * 1024; // the bound holds only without sanitizers
 
 // Frames each mode runs in the soak; QUILLMERE_SOAK_FRAMES changes it (a short run for slow builds).
 int framesPerMode() {
