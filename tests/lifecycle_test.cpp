@@ -1,6 +1,7 @@
 #include "CRState.h"
 #include "OffscreenApp.h"
 #include "OutputCapture.h"
+#include "SanitizerBuild.h"
 #include "SharedData.h"
 #include "State.h"
 #include "ofGL.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -273,6 +275,17 @@ TEST_F(Lifecycle, AFeederOnTheMicrophoneUpToTheEndFindsTheSharedStateWhole) {
     EXPECT_TRUE(endsWith(printed, "\nstopping\n")) << printed;
 }
 
+// ThreadSanitizer runs a handler only when the thread the signal landed on next enters a call it
+// intercepts; a library's worker asleep in a raw futex call never does, and a signal sent to the
+// whole process can land there. So under it the signal goes to the main thread.
+void sendSignal(pid_t process, int number) {
+#if QUILLMERE_THREAD_SANITIZER
+    syscall(SYS_tgkill, process, process, number);
+#else
+    kill(process, number);
+#endif
+}
+
 // The real program, started as a person would, with its output in files.
 class ProgramRun {
   public:
@@ -331,15 +344,23 @@ class ProgramRun {
         return false;
     }
 
-    void signal(int number) { kill(child, number); }
+    void signal(int number) { sendSignal(child, number); }
 
-    // The wait status once the program has ended.
+    // The wait status once the program has ended; ended() tells whether it has. The bound only
+    // catches a program that never ends.
     int waitForEnd() {
-        if (child > 0 && waitpid(child, &status, 0) == child) {
-            child = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (child > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                child = 0;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }
         return status;
     }
+
+    bool ended() const { return child == 0; }
 
     std::string output() const { return readFile(folder / "out"); }
     std::string errors() const { return readFile(folder / "err"); }
@@ -399,6 +420,7 @@ TEST_F(Lifecycle, TerminationSignalsEndTheProgramWithStoppingLast) {
         SCOPED_TRACE(cases[i].title);
         const int status = runs[i]->waitForEnd();
         const std::string printed = runs[i]->output();
+        ASSERT_TRUE(runs[i]->ended()) << "still running after the signals:\n" << printed;
         ASSERT_TRUE(WIFEXITED(status)) << printed << runs[i]->errors();
         EXPECT_EQ(WEXITSTATUS(status), 0) << runs[i]->errors();
         for (int number : cases[i].signals) {

@@ -1,5 +1,6 @@
 #include "CRState.h"
 #include "OffscreenApp.h"
+#include "SanitizerBuild.h"
 #include "SharedData.h"
 #include "testApp.h"
 
@@ -39,18 +40,10 @@ extern "C" const char* __tsan_default_suppressions() {
 
 // Sanitizers keep freed memory in quarantine and run many times slower (ThreadSanitizer slowest),
 // so under them the run is shorter and resident memory says nothing about leaks.
-// GCC names the sanitizer in a macro, clang answers __has_feature.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SOAK_UNDER_THREAD_SANITIZER 1
-#elif __has_feature(address_sanitizer)
-#define SOAK_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(SOAK_UNDER_THREAD_SANITIZER)
+#if QUILLMERE_THREAD_SANITIZER
 #define UNDER_SANITIZER 1
 constexpr int defaultFramesPerMode = 200;
-#elif defined(__SANITIZE_ADDRESS__) || defined(SOAK_UNDER_ADDRESS_SANITIZER)
+#elif QUILLMERE_ADDRESS_SANITIZER
 #define UNDER_SANITIZER 1
 constexpr int defaultFramesPerMode = 1000;
 #else
