@@ -344,7 +344,16 @@ class ProgramRun {
         return false;
     }
 
-    void signal(int number) { sendSignal(child, number); }
+    // The program is held stopped while the signals are sent, so they all arrive together when it
+    // goes on: none can come after the first has already ended the loop, however late the handler
+    // runs (ThreadSanitizer runs it only at the thread's next intercepted call).
+    void signalTogether(const std::vector<int>& numbers) {
+        kill(child, SIGSTOP);
+        for (int number : numbers) {
+            sendSignal(child, number);
+        }
+        kill(child, SIGCONT);
+    }
 
     // The wait status once the program has ended; ended() tells whether it has. The bound only
     // catches a program that never ends.
@@ -412,9 +421,7 @@ TEST_F(Lifecycle, TerminationSignalsEndTheProgramWithStoppingLast) {
                                                << runs[i]->output() << runs[i]->errors();
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        for (int number : cases[i].signals) {
-            runs[i]->signal(number);
-        }
+        runs[i]->signalTogether(cases[i].signals);
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].title);
