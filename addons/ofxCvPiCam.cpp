@@ -1,11 +1,21 @@
 #include "ofxCvPiCam.h"
 
+#include "CaptureModule.h"
 #include "ofLog.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+namespace {
+
+std::string devicePath(int id) {
+    return "/dev/video" + std::to_string(id);
+}
+
+} // namespace
 
 void FrameHandOver::publish(cv::Mat& frame) {
     {
@@ -51,11 +61,15 @@ void ofxCvPiCam::setup(int w, int h, bool color) {
     close();
     width = w;
     height = h;
-    if (!openDevice(color)) {
+    // Checked first so a missing camera gets a plain reason instead of the backend's warnings.
+    std::error_code ignored;
+    const std::string path = devicePath(deviceID);
+    if (!std::filesystem::exists(path, ignored)) {
+        ofLogError("ofxCvPiCam") << "no camera at " << path;
         return;
     }
     capturing = true;
-    captureThread = std::thread(&ofxCvPiCam::captureLoop, this, cv::Size(w, h), color);
+    captureThread = std::thread(&ofxCvPiCam::captureLoop, this, deviceID, cv::Size(w, h), color);
 }
 
 void ofxCvPiCam::close() {
@@ -63,39 +77,34 @@ void ofxCvPiCam::close() {
     if (captureThread.joinable()) {
         captureThread.join();
     }
-    device.release();
 }
 
-bool ofxCvPiCam::openDevice(bool color) {
-    const std::string path = "/dev/video" + std::to_string(deviceID);
-    // Checked first so a missing camera gets a plain reason instead of the backend's warnings.
-    std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored)) {
-        ofLogError("ofxCvPiCam") << "no camera at " << path;
-        return false;
+void ofxCvPiCam::captureLoop(int id, cv::Size size, bool color) {
+    const std::string path = devicePath(id);
+    const CaptureModule& module = CaptureModule::besideProgram();
+    if (!module.loaded()) {
+        ofLogError("ofxCvPiCam") << "cannot open " << path << ": " << module.loadError();
+        return;
     }
-    if (!device.open(deviceID, cv::CAP_V4L2)) {
+    if (!capturing.load())
+        return;
+    const std::unique_ptr<CaptureDevice> device = module.open(id, size.width, size.height, 30);
+    if (!device) {
         ofLogError("ofxCvPiCam") << "cannot open " << path << " through V4L2";
-        return false;
+        return;
     }
-    device.set(cv::CAP_PROP_FRAME_WIDTH, width);
-    device.set(cv::CAP_PROP_FRAME_HEIGHT, height);
-    device.set(cv::CAP_PROP_FPS, 30);
-    ofLogNotice("ofxCvPiCam") << "opened " << path << " at " << device.get(cv::CAP_PROP_FRAME_WIDTH) << " x "
-                              << device.get(cv::CAP_PROP_FRAME_HEIGHT) << ", " << device.get(cv::CAP_PROP_FPS)
-                              << " fps; delivering " << width << " x " << height
+    ofLogNotice("ofxCvPiCam") << "opened " << path << " at " << device->frameWidth() << " x "
+                              << device->frameHeight() << ", " << device->framesPerSecond()
+                              << " fps; delivering " << size.width << " x " << size.height
                               << (color ? " colour" : " grey");
-    return true;
-}
 
-void ofxCvPiCam::captureLoop(cv::Size size, bool color) {
     // A few failed reads in a row can happen while the sensor starts; many mean it is gone.
     constexpr int failuresBeforeGivingUp = 10;
     int failures = 0;
     CapturedFrameConverter converter(size, color);
     cv::Mat captured, delivered;
     while (capturing.load()) {
-        if (!device.read(captured) || captured.empty()) {
+        if (!device->read(captured) || captured.empty()) {
             if (++failures >= failuresBeforeGivingUp) {
                 ofLogError("ofxCvPiCam") << "the camera stopped delivering frames";
                 return;

@@ -1,10 +1,10 @@
 #pragma once
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // Passes the newest complete frame from the capture thread to the main thread. The lock is held
@@ -52,8 +52,8 @@ class ofxCvPiCam {
     // Which /dev/videoN setup opens; 0 unless changed before setup.
     void setDeviceID(int id) { deviceID = id; }
 
-    // Opens the camera and starts the capture thread. A camera that cannot open is logged as an
-    // error and never delivers a frame.
+    // Starts the capture thread, which opens the camera. A camera that is not there, or that the
+    // thread cannot open, is logged as an error and never delivers a frame.
     void setup(int width, int height, bool color);
     void close();
 
@@ -63,13 +63,12 @@ class ofxCvPiCam {
     int width = 0, height = 0;
 
   private:
-    bool openDevice(bool color);
-    // Runs on the capture thread with its own copy of the delivered size, so later changes to
-    // the public width and height cannot race with it.
-    void captureLoop(cv::Size size, bool color);
+    // Runs on the capture thread with its own copies of the device and the delivered size, so
+    // later changes to them cannot race with it. Opening the device loads the capture libraries,
+    // which takes a while, so that happens here too, beside the rest of start-up.
+    void captureLoop(int device, cv::Size size, bool color);
 
     int deviceID = 0;
-    cv::VideoCapture device;
     FrameHandOver frames;
     std::atomic<bool> capturing{false};
     std::thread captureThread;

@@ -1,3 +1,4 @@
+#include "CaptureModule.h"
 #include "ofxCvPiCam.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -200,3 +204,31 @@ TEST(ofxCvPiCam, TakesWhatIsPublishedThroughItsHandOver) {
 }
 
 } // namespace
+
+// The camera's device libraries come in a module loaded when a camera is set up, not with the program.
+TEST(CaptureModule, LoadsFromBesideTheProgramAndOpensNoDeviceThatIsNotThere) {
+    const CaptureModule& module = CaptureModule::besideProgram();
+    ASSERT_TRUE(module.loaded()) << module.loadError();
+    EXPECT_EQ(module.loadError(), "");
+    EXPECT_EQ(&CaptureModule::besideProgram(), &module) << "loaded once for the process";
+    EXPECT_EQ(module.open(99, 320, 240, 30), nullptr);
+}
+
+TEST(CaptureModule, AModuleThatCannotLoadSaysWhyAndOpensNothing) {
+    char folderTemplate[] = "/tmp/quillmere-capture-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder = folderTemplate;
+    const std::filesystem::path notAModule = folder / "not_a_module.so";
+    FILE* file = std::fopen(notAModule.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a shared library\n", file);
+    std::fclose(file);
+
+    for (const std::filesystem::path& path : {folder / "missing.so", notAModule}) {
+        const CaptureModule module(path);
+        EXPECT_FALSE(module.loaded()) << path;
+        EXPECT_NE(module.loadError().find(path.string()), std::string::npos) << module.loadError();
+        EXPECT_EQ(module.open(0, 320, 240, 30), nullptr) << path;
+    }
+    std::filesystem::remove_all(folder);
+}

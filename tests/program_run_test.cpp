@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -284,6 +286,29 @@ TEST(ProgramSignalledWhileStarting, EndsWithStoppingLastAndStatusZero) {
         EXPECT_EQ(occurrences(printed, "[verbose] ofAppRunner: sighandler caught: 15\n"), 1) << printed;
         EXPECT_EQ(ProgramProcess::lastOwnLine(printed), "stopping") << printed;
     }
+}
+
+// Without a camera the program never loads the camera's device libraries (OpenCV's video input and
+// the media libraries behind it): they would cost start-up a large share of its second.
+TEST(ProgramWithoutCamera, StartsWithoutTheCamerasLibraries) {
+    if (fs::exists("/dev/video0"))
+        GTEST_SKIP() << "this machine has a camera";
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}})));
+    // The microphone is tried after the camera, once every mode is set up.
+    ASSERT_TRUE(program.waitForErrors("[ error ] ofSoundStream: no microphone"))
+        << program.output() << program.errors();
+    std::ifstream mapsFile("/proc/" + std::to_string(program.pid()) + "/maps");
+    const std::string maps((std::istreambuf_iterator<char>(mapsFile)), std::istreambuf_iterator<char>());
+    ASSERT_NE(maps.find("libopencv_core"), std::string::npos) << "the maps of a running program are readable";
+    EXPECT_EQ(maps.find("libopencv_videoio"), std::string::npos);
+    EXPECT_EQ(maps.find("quillmere_capture"), std::string::npos);
+    EXPECT_EQ(occurrences(program.errors(), "[ error ] ofxCvPiCam: no camera at /dev/video0\n"), 1)
+        << program.errors();
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.waitForEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.output() << program.errors();
 }
 
 // A sound server with a microphone but no speaker: RtAudio would crash listing its devices. The

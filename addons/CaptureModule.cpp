@@ -1,0 +1,40 @@
+#include "CaptureModule.h"
+
+#include <climits>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path executableDirectory() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return ".";
+    return std::filesystem::path(std::string(buffer, std::size_t(length))).parent_path();
+}
+
+} // namespace
+
+const CaptureModule& CaptureModule::besideProgram() {
+    static const CaptureModule module(executableDirectory() / QUILLMERE_CAPTURE_MODULE);
+    return module;
+}
+
+CaptureModule::CaptureModule(const std::filesystem::path& file) {
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : file.string() + ": cannot be loaded";
+        return;
+    }
+    openFunction = reinterpret_cast<OpenCaptureDeviceFunction>(dlsym(handle, QUILLMERE_OPEN_CAPTURE_DEVICE));
+    if (openFunction == nullptr)
+        error = file.string() + ": no " QUILLMERE_OPEN_CAPTURE_DEVICE " in it";
+}
+
+std::unique_ptr<CaptureDevice> CaptureModule::open(int deviceID, int width, int height, int fps) const {
+    if (openFunction == nullptr)
+        return nullptr;
+    return std::unique_ptr<CaptureDevice>(openFunction(deviceID, width, height, fps));
+}
