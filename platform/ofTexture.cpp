@@ -125,6 +125,10 @@ void ofTexture::clear() {
 }
 
 void ofTexture::allocate(int w, int h, int channelCount) {
+    allocateStorage(w, h, channelCount, true);
+}
+
+void ofTexture::allocateStorage(int w, int h, int channelCount, bool cleared) {
     if (w <= 0 || h <= 0 || !supportedChannels(channelCount)) {
         clear();
         return;
@@ -144,11 +148,15 @@ void ofTexture::allocate(int w, int h, int channelCount) {
     const int stored = storedChannels(channels);
     columnScratch.assign(size_t(h + 1) * stored, 0);
 
-    // Black, and opaque unless the picture has its own alpha.
-    std::vector<unsigned char> zeros(size_t(storageWidth) * storageHeight * stored, 0);
-    if (channels == 3)
-        for (size_t alpha = 3; alpha < zeros.size(); alpha += 4)
-            zeros[alpha] = 255;
+    // Black, and opaque unless the picture has its own alpha. Storage the next upload covers whole is
+    // left without content instead.
+    std::vector<unsigned char> zeros;
+    if (cleared || !exact) {
+        zeros.assign(size_t(storageWidth) * storageHeight * stored, 0);
+        if (channels == 3)
+            for (size_t alpha = 3; alpha < zeros.size(); alpha += 4)
+                zeros[alpha] = 255;
+    }
     GLenum format = formatFor(stored);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -157,7 +165,7 @@ void ofTexture::allocate(int w, int h, int channelCount) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, format, storageWidth, storageHeight, 0, format, GL_UNSIGNED_BYTE,
-                 zeros.data());
+                 zeros.empty() ? nullptr : zeros.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -165,7 +173,7 @@ void ofTexture::loadData(const unsigned char* pixels, int w, int h, int channelC
     if (!pixels || w <= 0 || h <= 0 || !supportedChannels(channelCount))
         return;
     if (name == 0 || w != width || h != height || channelCount != channels)
-        allocate(w, h, channelCount);
+        allocateStorage(w, h, channelCount, false);
     // Draws already queued with this texture show the pixels it had then.
     ofGraphicsDetail::flushIfUsing(name);
     const unsigned char* stored = channels == 3 ? widenedToRgba(pixels, w, h) : pixels;

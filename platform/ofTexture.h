@@ -42,6 +42,8 @@ class ofTexture {
     static void forcePowerOfTwoStorage(bool force);
 
   private:
+    // `cleared` false leaves storage the picture fills exactly without content until it is loaded.
+    void allocateStorage(int w, int h, int channels, bool cleared);
     void replicateEdges(const unsigned char* stored);
 
     unsigned int name = 0;
