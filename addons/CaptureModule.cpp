@@ -6,11 +6,13 @@
 
 namespace {
 
+// Empty when the running executable cannot be found: the module is then not loaded at all, rather
+// than looked for in the working directory or the library path, which are not ours to trust.
 std::filesystem::path executableDirectory() {
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     if (length <= 0)
-        return ".";
+        return {};
     return std::filesystem::path(std::string(buffer, std::size_t(length))).parent_path();
 }
 
@@ -22,6 +24,10 @@ const CaptureModule& CaptureModule::besideProgram() {
 }
 
 CaptureModule::CaptureModule(const std::filesystem::path& file) {
+    if (!file.is_absolute()) {
+        error = file.string() + ": the program's own folder is unknown (/proc/self/exe unreadable)";
+        return;
+    }
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();

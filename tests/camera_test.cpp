@@ -224,7 +224,13 @@ TEST(CaptureModule, AModuleThatCannotLoadSaysWhyAndOpensNothing) {
     std::fputs("not a shared library\n", file);
     std::fclose(file);
 
-    for (const std::filesystem::path& path : {folder / "missing.so", notAModule}) {
+    // A path that is not absolute is never looked for from the working directory or in the library
+    // path, even where it names the real module.
+    const std::filesystem::path realModule =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillmere_capture.so";
+    ASSERT_TRUE(std::filesystem::exists(realModule));
+    const std::filesystem::path relativeName = "." / std::filesystem::relative(realModule);
+    for (const std::filesystem::path& path : {folder / "missing.so", notAModule, relativeName}) {
         const CaptureModule module(path);
         EXPECT_FALSE(module.loaded()) << path;
         EXPECT_NE(module.loadError().find(path.string()), std::string::npos) << module.loadError();
