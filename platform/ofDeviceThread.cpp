@@ -1,0 +1,45 @@
+#include "ofDeviceThread.h"
+
+#include <utility>
+
+ofDeviceThread::ofDeviceThread(std::function<void()> work) : ending_(std::make_shared<Ending>()) {
+    // The thread keeps its own share of the ending, so it can say it ended after being left behind.
+    thread_ = std::thread([ending = ending_, work = std::move(work)]() mutable {
+        work();
+        // The work's own state goes before the ending is announced, so a waiter that returns true
+        // knows nothing of it is left.
+        work = nullptr;
+        std::lock_guard<std::mutex> lock(ending->guard);
+        ending->done = true;
+        ending->ended.notify_all();
+    });
+}
+
+ofDeviceThread::~ofDeviceThread() {
+    waitFor(exitWait);
+}
+
+ofDeviceThread& ofDeviceThread::operator=(ofDeviceThread&& other) noexcept {
+    if (this != &other) {
+        waitFor(exitWait);
+        ending_ = std::move(other.ending_);
+        thread_ = std::move(other.thread_);
+    }
+    return *this;
+}
+
+bool ofDeviceThread::waitFor(std::chrono::milliseconds limit) {
+    if (!thread_.joinable())
+        return true;
+    bool ended;
+    {
+        std::unique_lock<std::mutex> lock(ending_->guard);
+        ended = ending_->ended.wait_for(lock, limit, [this] { return ending_->done; });
+    }
+    if (ended)
+        thread_.join();
+    else
+        thread_.detach();
+    ending_.reset();
+    return ended;
+}

@@ -1,0 +1,81 @@
+#include "ofDeviceThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(DeviceThread, WorkThatEndsInTimeIsJoinedWithItsStateGone) {
+    auto state = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = state;
+    ofDeviceThread thread([state = std::move(state)] { EXPECT_EQ(*state, 7); });
+    EXPECT_TRUE(thread.waitFor(10s));
+    EXPECT_FALSE(thread.active());
+    EXPECT_TRUE(watch.expired()) << "the work's own state is gone once the wait says it ended";
+    EXPECT_TRUE(thread.waitFor(0ms)) << "nothing left to wait for";
+}
+
+// A device call that never returns while it is waited for: the wait gives up at its bound, and the
+// work, left behind with what it owns, finishes safely whenever the call comes back.
+TEST(DeviceThread, AStalledThreadIsLeftBehindAtTheBoundAndFinishesOnItsOwn) {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto finished = std::make_shared<std::promise<std::vector<int>>>();
+    std::future<std::vector<int>> result = finished->get_future();
+    ofDeviceThread thread([released, finished, owned = std::vector<int>{1, 2, 3}] {
+        released.wait();
+        finished->set_value(owned);
+    });
+
+    const Clock::time_point began = Clock::now();
+    EXPECT_FALSE(thread.waitFor(50ms));
+    const auto waited = Clock::now() - began;
+    EXPECT_GE(waited, 50ms);
+    EXPECT_LT(waited, 5s) << "the wait ends at its bound, not when the work does";
+    EXPECT_FALSE(thread.active());
+
+    release->set_value();
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(result.get(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(DeviceThread, GoingOutOfScopeWaitsNoLongerThanTheExitBound) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto leftBehind = std::make_shared<std::atomic<bool>>(false);
+    const Clock::time_point began = Clock::now();
+    {
+        ofDeviceThread thread([released, leftBehind] {
+            released.wait();
+            leftBehind->store(true);
+        });
+    }
+    const auto waited = Clock::now() - began;
+    EXPECT_GE(waited, ofDeviceThread::exitWait);
+    EXPECT_LT(waited, 5s);
+    release.set_value();
+    for (int i = 0; i < 3000 && !leftBehind->load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(leftBehind->load());
+}
+
+TEST(DeviceThread, AMovedThreadIsWaitedForByItsNewOwner) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    ofDeviceThread first([ran] { ran->store(true); });
+    ofDeviceThread second;
+    EXPECT_FALSE(second.active());
+    second = std::move(first);
+    EXPECT_TRUE(second.active());
+    EXPECT_TRUE(second.waitFor(10s));
+    EXPECT_TRUE(ran->load());
+}
+
+} // namespace
