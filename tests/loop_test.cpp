@@ -5,14 +5,17 @@
 #include "ofBaseApp.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofTerminationSignals.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -326,13 +329,15 @@ TEST_F(MainLoopTest, FrameRateIsSixtyUntilASecondOfFramesGivesAnEstimate) {
     EXPECT_FLOAT_EQ(ofGetFrameRate(), 40.0f);
 }
 
-TEST_F(MainLoopTest, WithTheFrameLimiterOnTheLoopKeepsToTheDisplayRate) {
-    // The offscreen swap waits for no display, so without the limiter these frames would take a
-    // few milliseconds; with it each takes one period of the display's rate, 60 Hz at most.
+// The offscreen swap waits for no display, so without the limiter these frames would take a few
+// milliseconds; with it each takes one period of the display's rate, 60 Hz at most. The pass that
+// ends the loop is never held, so the program ends at once.
+TEST_F(MainLoopTest, WithTheFrameLimiterOnTheLoopKeepsToTheDisplayRateButNeverHoldsItsLastPass) {
     struct LimiterOnForTheTest {
         LimiterOnForTheTest() { ofMainLoop::setFrameLimiter(true); }
         ~LimiterOnForTheTest() { ofMainLoop::setFrameLimiter(false); }
     } limiter;
+    using Seconds = std::chrono::duration<double>;
     SDL_DisplayMode mode{};
     SDL_GetCurrentDisplayMode(0, &mode);
     const double rate = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
@@ -341,8 +346,33 @@ TEST_F(MainLoopTest, WithTheFrameLimiterOnTheLoopKeepsToTheDisplayRate) {
     const auto start = std::chrono::steady_clock::now();
     const int frames = 20;
     OffscreenApp::runFrames(frames);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const Seconds took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took.count(), 0.95 * (frames - 1) / rate);
+    OffscreenApp::finish();
+
+    // Each ending pass follows a held one, so a hold would cost it nearly a whole period; the median
+    // of a few runs is what a busy machine leaves of an unheld one.
+    struct EndingOnRequest : ofBaseApp {
+        bool endNow = false;
+        void update() override {
+            if (endNow)
+                ofExit();
+        }
+    };
+    std::vector<double> endingPasses;
+    for (int run = 0; run < 9; ++run) {
+        auto* app = new EndingOnRequest;
+        OffscreenApp::start(app);
+        OffscreenApp::runFrames(2);
+        app->endNow = true;
+        const auto began = std::chrono::steady_clock::now();
+        OffscreenApp::runFrames(1);
+        endingPasses.push_back(Seconds(std::chrono::steady_clock::now() - began).count());
+        EXPECT_TRUE(OffscreenApp::ended());
+        OffscreenApp::finish();
+    }
+    std::sort(endingPasses.begin(), endingPasses.end());
+    EXPECT_LT(endingPasses[endingPasses.size() / 2], 0.5 / rate);
 }
 
 TEST_F(MainLoopTest, PassesAllocateNothingOnceWarmedUp) {
@@ -393,33 +423,78 @@ class ExitStatusTest : public ::testing::Test {
     static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-struct StoppingApp : ofBaseApp {
-    int signalToRaise = 0;
-    void setup() override {
-        if (!signalToRaise)
-            OffscreenApp::pushKey(27);
-    }
-    void update() override {
-        if (signalToRaise)
-            std::raise(signalToRaise);
-    }
-    void exit() override { std::cerr << "stopping" << std::endl; }
+// How a run of the program's own road ends, and the signals that come on the way.
+struct Ending {
+    const char* title;
+    int signalInUpdate;   // raised in the first update; 0: Escape is pressed instead
+    int signalOnEscape;   // raised while Escape is delivered, in the pass that ends the loop
+    int signalAtTearDown; // raised again from the exit event and as the application is deleted
+    std::string printed;  // what standard output and error end with, together
 };
 
-[[noreturn]] void runToTheEnd(int signalToRaise) {
+struct StoppingApp : ofBaseApp {
+    explicit StoppingApp(const Ending& ending) : ending(ending) {}
+    ~StoppingApp() override { raiseIfAny(ending.signalAtTearDown); }
+    void setup() override {
+        if (!ending.signalInUpdate)
+            OffscreenApp::pushKey(27);
+    }
+    void update() override { raiseIfAny(ending.signalInUpdate); }
+    void keyPressed(int key) override {
+        if (key == 27)
+            raiseIfAny(ending.signalOnEscape);
+    }
+    void exit() override {
+        std::cout << "stopping" << std::endl;
+        raiseIfAny(ending.signalAtTearDown);
+    }
+    static void raiseIfAny(int signal) {
+        if (signal)
+            std::raise(signal);
+    }
+    Ending ending;
+};
+
+// Standard output goes where standard error does, so the two keep their order for the test to read.
+[[noreturn]] void runToTheEnd(const Ending& ending) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    ofSetLogLevel(OF_LOG_VERBOSE);
     OffscreenApp::open(32, 32);
-    auto* app = new StoppingApp;
-    app->signalToRaise = signalToRaise;
-    std::exit(ofRunApp(app));
+    std::exit(ofRunApp(new StoppingApp(ending)));
 }
 
-TEST_F(ExitStatusTest, EscapeEndsTheProgramWithTheExitEventAndStatusZero) {
-    EXPECT_EXIT(runToTheEnd(0), ::testing::ExitedWithCode(0), "stopping");
-}
-
-TEST_F(ExitStatusTest, EachTerminationSignalEndsTheProgramWithTheExitEventAndStatusZero) {
+TEST_F(ExitStatusTest, EscapeAndEveryTerminationSignalEndTheProgramWithStoppingLastAndStatusZero) {
+    const auto caughtThenStopping = [](int signal) {
+        return "sighandler caught: " + std::to_string(signal) + "\n(.*\n)?stopping\n$";
+    };
+    std::vector<Ending> endings = {
+        {"Escape", 0, 0, 0, "(^|\n)stopping\n$"},
+        // Held until the loop looks again, it is logged before the exit event all the same.
+        {"a signal in the pass Escape ends", 0, SIGTERM, 0, caughtThenStopping(SIGTERM)},
+        // Ctrl+C pressed again while the program ends: recorded, not the signal's default action.
+        {"interrupt twice", SIGINT, 0, SIGINT, caughtThenStopping(SIGINT)},
+    };
     for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT})
-        EXPECT_EXIT(runToTheEnd(signal), ::testing::ExitedWithCode(0), "stopping") << "signal " << signal;
+        endings.push_back({"a signal", signal, 0, 0, caughtThenStopping(signal)});
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(std::string(ending.title) + ", signal " +
+                     std::to_string(ending.signalInUpdate + ending.signalOnEscape));
+        EXPECT_EXIT(runToTheEnd(ending), ::testing::ExitedWithCode(0), ending.printed);
+    }
+}
+
+// The loop puts its handlers back when it ends; the program's own keep theirs to the very end, so a
+// signal while the process ends is recorded rather than ending it by the signal's default action.
+TEST_F(ExitStatusTest, ALateSignalAfterTheLoopIsCaughtNotFatal) {
+    EXPECT_EXIT(
+        {
+            ofTerminationSignals::keepToTheEnd();
+            ofTerminationSignals::restore();
+            std::raise(SIGTERM);
+            std::cerr << "still here" << std::endl;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "still here");
 }
 
 TEST_F(ExitStatusTest, WithoutADisplayOneFatalLineNamesTheReasonAndTheStatusIsOne) {
