@@ -1,5 +1,7 @@
 #include "CaptureModule.h"
 
+#include "ofFile.h"
+
 #include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -26,6 +28,12 @@ const CaptureModule& CaptureModule::besideProgram() {
 CaptureModule::CaptureModule(const std::filesystem::path& file) {
     if (!file.is_absolute()) {
         error = file.string() + ": the program's own folder is unknown (/proc/self/exe unreadable)";
+        return;
+    }
+    // The loader would open anything: a FIFO would hold it (and the capture thread, and the exit
+    // that waits for it) until someone writes to it. So only a regular file gets that far.
+    if (const std::string problem = ofRegularFileProblem(file.string()); !problem.empty()) {
+        error = file.string() + ": " + problem;
         return;
     }
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

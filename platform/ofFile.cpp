@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -23,16 +24,39 @@ class Descriptor {
     int fd;
 };
 
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "something else";
+}
+
 } // namespace
+
+std::string ofRegularFileProblem(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        return "a name with a NUL byte in it";
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return "missing";
+        return std::generic_category().message(errno);
+    }
+    if (!S_ISREG(named.st_mode))
+        return std::string(kindOf(named.st_mode)) + ", not a regular file";
+    return {};
+}
 
 ofFileBytes ofReadRegularFile(const std::string& path, std::size_t maxBytes) {
     ofFileBytes file;
-    if (path.find('\0') != std::string::npos)
-        return file;
     // Only a regular file is ever opened: opening a device can itself act (a watchdog starts
     // counting, a tape rewinds).
-    struct stat named {};
-    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+    if (!ofRegularFileProblem(path).empty())
         return file;
     // Examined again once open, so what is examined is what gets read; without O_NONBLOCK a FIFO
     // swapped in meanwhile would hold the open until someone writes to it.

@@ -13,3 +13,7 @@ struct ofFileBytes {
 
 // The path is used as given: resolve a data-folder name with ofToDataPath first.
 ofFileBytes ofReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Empty when `path` names a regular file (a symbolic link counts as what it leads to); otherwise why
+// not, in a few words ("missing", "a FIFO, not a regular file"). It only looks: nothing is opened.
+std::string ofRegularFileProblem(const std::string& path);

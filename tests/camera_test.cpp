@@ -1,4 +1,5 @@
 #include "CaptureModule.h"
+#include "TempDataFolder.h"
 #include "ofxCvPiCam.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +8,23 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 cv::Mat frameOf(unsigned char stamp, int width = 320, int height = 240) {
     return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(stamp));
@@ -214,27 +225,51 @@ TEST(CaptureModule, LoadsFromBesideTheProgramAndOpensNoDeviceThatIsNotThere) {
     EXPECT_EQ(module.open(99, 320, 240, 30), nullptr);
 }
 
-TEST(CaptureModule, AModuleThatCannotLoadSaysWhyAndOpensNothing) {
-    char folderTemplate[] = "/tmp/quillmere-capture-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::filesystem::path folder = folderTemplate;
-    const std::filesystem::path notAModule = folder / "not_a_module.so";
-    FILE* file = std::fopen(notAModule.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("not a shared library\n", file);
-    std::fclose(file);
-
+// Only a regular file is handed to the loader: one that would hold it (a FIFO waits for a writer),
+// and anything else that is no module, is refused at once with the reason.
+TEST(CaptureModule, AModuleThatCannotLoadSaysWhyPromptlyAndOpensNothing) {
+    const TempDataFolder folder("quillmere-capture");
+    const std::filesystem::path here = folder.path();
+    ASSERT_EQ(mkfifo((here / "fifo.so").c_str(), 0600), 0);
+    std::filesystem::create_symlink(here / "fifo.so", here / "link_to_fifo.so");
+    std::filesystem::create_directory(here / "folder.so");
+    folder.write("not_a_module.so", "not a shared library\n");
+    folder.write("empty.so", "");
     // A path that is not absolute is never looked for from the working directory or in the library
     // path, even where it names the real module.
     const std::filesystem::path realModule =
         std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillmere_capture.so";
     ASSERT_TRUE(std::filesystem::exists(realModule));
     const std::filesystem::path relativeName = "." / std::filesystem::relative(realModule);
-    for (const std::filesystem::path& path : {folder / "missing.so", notAModule, relativeName}) {
-        const CaptureModule module(path);
-        EXPECT_FALSE(module.loaded()) << path;
-        EXPECT_NE(module.loadError().find(path.string()), std::string::npos) << module.loadError();
-        EXPECT_EQ(module.open(0, 320, 240, 30), nullptr) << path;
+
+    struct Case {
+        std::filesystem::path path;
+        std::string why; // after the path and ": "; empty where the loader's own words follow
+    };
+    for (const Case& c :
+         {Case{here / "missing.so", "missing"}, Case{here / "fifo.so", "a FIFO, not a regular file"},
+          Case{here / "link_to_fifo.so", "a FIFO, not a regular file"},
+          Case{here / "folder.so", "a directory, not a regular file"},
+          Case{"/dev/null", "a device, not a regular file"}, Case{here / "not_a_module.so", ""},
+          Case{here / "empty.so", ""},
+          Case{relativeName, "the program's own folder is unknown (/proc/self/exe unreadable)"}}) {
+        SCOPED_TRACE(c.path);
+        std::future<std::unique_ptr<CaptureModule>> loading =
+            std::async(std::launch::async, [&c] { return std::make_unique<CaptureModule>(c.path); });
+        if (loading.wait_for(10s) != std::future_status::ready) {
+            ADD_FAILURE() << "still loading after 10 s";
+            // A FIFO's reader waits for a writer; one that comes and goes lets it see the end.
+            close(open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        const std::unique_ptr<CaptureModule> module = loading.get();
+        EXPECT_FALSE(module->loaded());
+        const std::string& error = module->loadError();
+        if (c.why.empty()) {
+            EXPECT_EQ(error.rfind(c.path.string() + ": ", 0), 0u) << error;
+            EXPECT_GT(error.size(), c.path.string().size() + 2) << error;
+        } else {
+            EXPECT_EQ(error, c.path.string() + ": " + c.why);
+        }
+        EXPECT_EQ(module->open(0, 320, 240, 30), nullptr);
     }
-    std::filesystem::remove_all(folder);
 }
