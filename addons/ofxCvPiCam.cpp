@@ -15,6 +15,59 @@ std::string devicePath(int id) {
     return "/dev/video" + std::to_string(id);
 }
 
+// Loading the capture module brings the capture libraries in, which takes a while, so it happens on
+// the capture thread too, beside the rest of start-up.
+ofxCvPiCam::DeviceOpener openThroughModule(int id, cv::Size size, bool color) {
+    return [id, size, color]() -> std::unique_ptr<CaptureDevice> {
+        const std::string path = devicePath(id);
+        const CaptureModule& module = CaptureModule::besideProgram();
+        if (!module.loaded()) {
+            ofLogError("ofxCvPiCam") << "cannot open " << path << ": " << module.loadError();
+            return nullptr;
+        }
+        std::unique_ptr<CaptureDevice> device = module.open(id, size.width, size.height, 30);
+        if (!device) {
+            ofLogError("ofxCvPiCam") << "cannot open " << path << " through V4L2";
+            return nullptr;
+        }
+        ofLogNotice("ofxCvPiCam") << "opened " << path << " at " << device->frameWidth() << " x "
+                                  << device->frameHeight() << ", " << device->framesPerSecond()
+                                  << " fps; delivering " << size.width << " x " << size.height
+                                  << (color ? " colour" : " grey");
+        return device;
+    };
+}
+
+// The capture thread's work, on what it shares with the camera: it may be left behind by close and
+// outlive the camera, so it touches nothing else.
+void capture(const std::atomic<bool>& capturing, FrameHandOver& frames,
+             const ofxCvPiCam::DeviceOpener& openDevice, cv::Size size, bool color) {
+    const std::unique_ptr<CaptureDevice> device = openDevice();
+    if (!device)
+        return;
+    // A few failed reads in a row can happen while the sensor starts; many mean it is gone.
+    constexpr int failuresBeforeGivingUp = 10;
+    int failures = 0;
+    CapturedFrameConverter converter(size, color);
+    cv::Mat captured, delivered;
+    while (capturing.load()) {
+        const bool read = device->read(captured) && !captured.empty();
+        // Closed while the read waited: whatever it brought is for no one.
+        if (!capturing.load())
+            return;
+        if (!read) {
+            if (++failures >= failuresBeforeGivingUp) {
+                ofLogError("ofxCvPiCam") << "the camera stopped delivering frames";
+                return;
+            }
+            continue;
+        }
+        failures = 0;
+        converter.convert(captured, delivered);
+        frames.publish(delivered);
+    }
+}
+
 } // namespace
 
 void FrameHandOver::publish(cv::Mat& frame) {
@@ -68,51 +121,22 @@ void ofxCvPiCam::setup(int w, int h, bool color) {
         ofLogError("ofxCvPiCam") << "no camera at " << path;
         return;
     }
-    capturing = true;
-    captureThread = std::thread(&ofxCvPiCam::captureLoop, this, deviceID, cv::Size(w, h), color);
+    setup(w, h, color, openThroughModule(deviceID, cv::Size(w, h), color));
+}
+
+void ofxCvPiCam::setup(int w, int h, bool color, DeviceOpener openDevice) {
+    close();
+    width = w;
+    height = h;
+    capturing = std::make_shared<std::atomic<bool>>(true);
+    captureThread = ofDeviceThread([capturing = capturing, frames = frames,
+                                    openDevice = std::move(openDevice), size = cv::Size(w, h),
+                                    color] { capture(*capturing, *frames, openDevice, size, color); });
 }
 
 void ofxCvPiCam::close() {
-    capturing = false;
-    if (captureThread.joinable()) {
-        captureThread.join();
-    }
-}
-
-void ofxCvPiCam::captureLoop(int id, cv::Size size, bool color) {
-    const std::string path = devicePath(id);
-    const CaptureModule& module = CaptureModule::besideProgram();
-    if (!module.loaded()) {
-        ofLogError("ofxCvPiCam") << "cannot open " << path << ": " << module.loadError();
-        return;
-    }
-    if (!capturing.load())
-        return;
-    const std::unique_ptr<CaptureDevice> device = module.open(id, size.width, size.height, 30);
-    if (!device) {
-        ofLogError("ofxCvPiCam") << "cannot open " << path << " through V4L2";
-        return;
-    }
-    ofLogNotice("ofxCvPiCam") << "opened " << path << " at " << device->frameWidth() << " x "
-                              << device->frameHeight() << ", " << device->framesPerSecond()
-                              << " fps; delivering " << size.width << " x " << size.height
-                              << (color ? " colour" : " grey");
-
-    // A few failed reads in a row can happen while the sensor starts; many mean it is gone.
-    constexpr int failuresBeforeGivingUp = 10;
-    int failures = 0;
-    CapturedFrameConverter converter(size, color);
-    cv::Mat captured, delivered;
-    while (capturing.load()) {
-        if (!device->read(captured) || captured.empty()) {
-            if (++failures >= failuresBeforeGivingUp) {
-                ofLogError("ofxCvPiCam") << "the camera stopped delivering frames";
-                return;
-            }
-            continue;
-        }
-        failures = 0;
-        converter.convert(captured, delivered);
-        frames.publish(delivered);
-    }
+    if (capturing)
+        capturing->store(false);
+    captureThread.waitFor(ofDeviceThread::exitWait);
+    capturing.reset();
 }

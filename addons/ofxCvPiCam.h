@@ -1,11 +1,14 @@
 #pragma once
+#include "CaptureDevice.h"
+#include "ofDeviceThread.h"
+
 #include <opencv2/core.hpp>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <string>
-#include <thread>
 
 // Passes the newest complete frame from the capture thread to the main thread. The lock is held
 // only for a buffer exchange (publish) or one frame copy (take), so neither side waits longer.
@@ -44,6 +47,9 @@ class CapturedFrameConverter {
 // A V4L2 camera read on a thread of its own, frames in red, green, blue order (or grey).
 class ofxCvPiCam {
   public:
+    // Opens the device on the capture thread; null, once it has logged why, when it cannot.
+    using DeviceOpener = std::function<std::unique_ptr<CaptureDevice>()>;
+
     ofxCvPiCam() = default;
     ofxCvPiCam(const ofxCvPiCam&) = delete;
     ofxCvPiCam& operator=(const ofxCvPiCam&) = delete;
@@ -55,21 +61,24 @@ class ofxCvPiCam {
     // Starts the capture thread, which opens the camera. A camera that is not there, or that the
     // thread cannot open, is logged as an error and never delivers a frame.
     void setup(int width, int height, bool color);
+    // The same with frames read from whatever `openDevice` opens instead of /dev/videoN.
+    void setup(int width, int height, bool color, DeviceOpener openDevice);
+    // Stops the capture thread. A thread held in the device (a camera that stopped delivering, a
+    // module still loading) is waited for no longer than ofDeviceThread::exitWait and then left
+    // behind: it delivers nothing more.
     void close();
 
-    void takeNewest(cv::Mat& into) const { frames.takeNewest(into); }
-    FrameHandOver& handOver() { return frames; }
+    void takeNewest(cv::Mat& into) const { frames->takeNewest(into); }
+    FrameHandOver& handOver() { return *frames; }
 
     int width = 0, height = 0;
 
   private:
-    // Runs on the capture thread with its own copies of the device and the delivered size, so
-    // later changes to them cannot race with it. Opening the device loads the capture libraries,
-    // which takes a while, so that happens here too, beside the rest of start-up.
-    void captureLoop(int device, cv::Size size, bool color);
-
     int deviceID = 0;
-    FrameHandOver frames;
-    std::atomic<bool> capturing{false};
-    std::thread captureThread;
+    // Shared with the capture thread, which may outlive the camera.
+    std::shared_ptr<FrameHandOver> frames = std::make_shared<FrameHandOver>();
+    // The running capture thread's own stop flag, so a thread left behind by close never starts
+    // again with the next setup.
+    std::shared_ptr<std::atomic<bool>> capturing;
+    ofDeviceThread captureThread;
 };

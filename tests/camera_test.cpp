@@ -214,6 +214,141 @@ TEST(ofxCvPiCam, TakesWhatIsPublishedThroughItsHandOver) {
     EXPECT_TRUE(samePicture(taken, frameOf(42)));
 }
 
+// What a stand-in camera shares with its test. It can hold its opening, as a capture module still
+// loading does, or its reads, as a camera that stopped delivering does, until the test lets go. A
+// held call gives up after a while, so a wait for it shows as a slow failure rather than a hang.
+struct StandInFeed {
+    static constexpr auto longestHold = 20s;
+
+    std::mutex guard;
+    std::condition_variable changed;
+    bool holdOpening = false;
+    bool holdReads = false;
+    int openings = 0;
+    int reads = 0;
+    bool deviceGone = false;
+
+    void letGo() {
+        std::lock_guard<std::mutex> lock(guard);
+        holdOpening = holdReads = false;
+        changed.notify_all();
+    }
+    bool waitFor(const std::function<bool()>& seen, std::chrono::seconds limit = 30s) {
+        std::unique_lock<std::mutex> lock(guard);
+        return changed.wait_for(lock, limit, seen);
+    }
+};
+
+// Delivers 640 x 480 frames, blue 10, green 20, red 30, about 200 a second.
+class StandInCamera : public CaptureDevice {
+  public:
+    explicit StandInCamera(std::shared_ptr<StandInFeed> feed) : feed(std::move(feed)) {}
+    ~StandInCamera() override {
+        std::lock_guard<std::mutex> lock(feed->guard);
+        feed->deviceGone = true;
+        feed->changed.notify_all();
+    }
+    bool read(cv::Mat& frame) override {
+        {
+            std::unique_lock<std::mutex> lock(feed->guard);
+            ++feed->reads;
+            feed->changed.notify_all();
+            feed->changed.wait_for(lock, StandInFeed::longestHold, [this] { return !feed->holdReads; });
+        }
+        std::this_thread::sleep_for(5ms);
+        frame.create(480, 640, CV_8UC3);
+        frame.setTo(cv::Scalar(10, 20, 30));
+        return true;
+    }
+    double frameWidth() const override { return 640; }
+    double frameHeight() const override { return 480; }
+    double framesPerSecond() const override { return 200; }
+
+  private:
+    std::shared_ptr<StandInFeed> feed;
+};
+
+ofxCvPiCam::DeviceOpener openStandIn(std::shared_ptr<StandInFeed> feed) {
+    return [feed]() -> std::unique_ptr<CaptureDevice> {
+        std::unique_lock<std::mutex> lock(feed->guard);
+        ++feed->openings;
+        feed->changed.notify_all();
+        feed->changed.wait_for(lock, StandInFeed::longestHold, [&feed] { return !feed->holdOpening; });
+        return std::make_unique<StandInCamera>(feed);
+    };
+}
+
+// Only the test's own share of the feed is left once the capture thread has ended.
+bool captureThreadEnded(const std::shared_ptr<StandInFeed>& feed) {
+    for (const Clock::time_point giveUpAt = Clock::now() + 30s; Clock::now() < giveUpAt;) {
+        if (feed.use_count() == 1)
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+TEST(ofxCvPiCam, DeliversTheDevicesFramesAtTheAskedSizeInRedGreenBlueOrder) {
+    auto feed = std::make_shared<StandInFeed>();
+    ofxCvPiCam camera;
+    camera.setup(320, 240, true, openStandIn(feed));
+    ASSERT_TRUE(feed->waitFor([&feed] { return feed->reads > 1; }));
+    cv::Mat taken;
+    for (const Clock::time_point giveUpAt = Clock::now() + 30s; taken.empty() && Clock::now() < giveUpAt;)
+        camera.takeNewest(taken);
+    ASSERT_EQ(taken.size(), cv::Size(320, 240));
+    EXPECT_EQ(taken.at<cv::Vec3b>(120, 160), cv::Vec3b(30, 20, 10));
+
+    camera.close();
+    EXPECT_TRUE(captureThreadEnded(feed));
+    std::lock_guard<std::mutex> lock(feed->guard);
+    EXPECT_TRUE(feed->deviceGone);
+}
+
+// A capture thread held in its device is left behind rather than waited for, and whatever its
+// device brings afterwards never reaches the camera, closed or destroyed.
+TEST(ofxCvPiCam, EndsPromptlyWhileTheDeviceHoldsTheCaptureThread) {
+    struct Case {
+        const char* title;
+        bool holdOpening, holdReads;
+        bool destroy; // the camera goes, as at the program's exit; otherwise it is closed
+    };
+    for (const Case& c : {Case{"a module still loading, closed", true, false, false},
+                          Case{"a module still loading, destroyed", true, false, true},
+                          Case{"a camera that stopped delivering, closed", false, true, false},
+                          Case{"a camera that stopped delivering, destroyed", false, true, true}}) {
+        SCOPED_TRACE(c.title);
+        auto feed = std::make_shared<StandInFeed>();
+        feed->holdOpening = c.holdOpening;
+        feed->holdReads = c.holdReads;
+        auto camera = std::make_unique<ofxCvPiCam>();
+        camera->setup(320, 240, true, openStandIn(feed));
+        ASSERT_TRUE(feed->waitFor([&] { return c.holdOpening ? feed->openings == 1 : feed->reads == 1; }));
+
+        const Clock::time_point began = Clock::now();
+        if (c.destroy)
+            camera.reset();
+        else
+            camera->close();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+        EXPECT_LT(took, 5s) << "took " << took.count() << " ms: it waited for the device";
+
+        feed->letGo();
+        ASSERT_TRUE(captureThreadEnded(feed)) << "the thread left behind ends once its device lets go";
+        {
+            std::lock_guard<std::mutex> lock(feed->guard);
+            EXPECT_TRUE(feed->deviceGone);
+            EXPECT_EQ(feed->reads, c.holdReads ? 1 : 0) << "a device opened after the end is never read";
+        }
+        if (camera) {
+            EXPECT_EQ(camera->handOver().framesPublished(), 0u);
+            cv::Mat taken;
+            camera->takeNewest(taken);
+            EXPECT_TRUE(taken.empty());
+        }
+    }
+}
+
 } // namespace
 
 // The camera's device libraries come in a module loaded when a camera is set up, not with the program.
