@@ -3,6 +3,7 @@
 #include "ofGraphics.h"
 #include "ofLog.h"
 #include "ofProcessEnd.h"
+#include "ofStandardStreams.h"
 #include "ofTerminationSignals.h"
 #include "ofWindowSize.h"
 
@@ -212,8 +213,9 @@ void openWindow() {
 } // namespace
 
 void ofSetupOpenGL(int width, int height, int mode) {
-    // The program's first platform call: from here on a termination signal, even one during the slow
-    // start-up, ends the program through the loop.
+    // The program's first platform call: before anything opens a file or a connection, and from here
+    // on a termination signal, even one during the slow start-up, ends the program through the loop.
+    ofStandardStreams::keepOpen();
     ofTerminationSignals::install();
     if (window.sdlWindow) {
         // There is one window; asking again reshapes it.

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -285,6 +286,41 @@ TEST(ProgramSignalledWhileStarting, EndsWithStoppingLastAndStatusZero) {
         EXPECT_EQ(WEXITSTATUS(*status), 0);
         EXPECT_EQ(occurrences(printed, "[verbose] ofAppRunner: sighandler caught: 15\n"), 1) << printed;
         EXPECT_EQ(ProgramProcess::lastOwnLine(printed), "stopping") << printed;
+    }
+}
+
+// Started with a standard stream closed (`quillmere 2>&-`, as some launchers do), the program keeps
+// its number for /dev/null: otherwise the X connection takes it, and the log's lines written there
+// break the connection and hang the program beyond a termination signal's reach.
+TEST(ProgramWithAStandardStreamClosed, ShowsTheMenuAndEndsOnATerminationSignal) {
+    for (const int closed : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+        SCOPED_TRACE("started with descriptor " + std::to_string(closed) + " closed");
+        VirtualDisplay display(1280, 720);
+        if (display.name().empty())
+            GTEST_SKIP() << "no Xvfb here (scripts/install-deps installs it)";
+        ProgramProcess program;
+        ASSERT_TRUE(program.start(with(quietSound(), {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", {}}}),
+                                  {closed}));
+        const MenuLayout menu(display.width(), display.height());
+        VirtualDisplay::Screenshot shot;
+        EXPECT_TRUE(waitUntil<VirtualDisplay::Screenshot>(
+            [&display] { return display.screenshot(); },
+            [&menu](const VirtualDisplay::Screenshot& s) { return menu.shownOn(s); }, shot))
+            << "the menu never showed\n"
+            << program.output() << program.errors();
+        std::error_code unreadable;
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(program.pid()) + "/fd/" + std::to_string(closed),
+                                   unreadable),
+                  "/dev/null");
+
+        program.signal(SIGTERM);
+        const std::optional<int> status = program.waitForEnd(std::chrono::seconds(5));
+        ASSERT_TRUE(status.has_value()) << "still running 5 s after a termination signal\n"
+                                        << program.output() << program.errors();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.errors();
+        if (closed != STDOUT_FILENO) {
+            EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+        }
     }
 }
 

@@ -50,7 +50,7 @@ std::string ProgramProcess::programPath() {
     return (fs::path(self).parent_path() / "quillmere").string();
 }
 
-bool ProgramProcess::start(const Environment& changes) {
+bool ProgramProcess::start(const Environment& changes, const std::vector<int>& closed) {
     const std::string program = programPath();
     if (folder_.empty() || !fs::exists(program))
         return false;
@@ -77,6 +77,8 @@ bool ProgramProcess::start(const Environment& changes) {
     if (child_ == 0) {
         dup2(outFile, STDOUT_FILENO);
         dup2(errFile, STDERR_FILENO);
+        for (const int descriptor : closed)
+            close(descriptor);
         char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
         execve(program.c_str(), argv, envp.data());
         _exit(127);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // The real program (bin/quillmere beside the test) started as a person would, in a process of its own,
 // its standard output and error in files. Killed when it goes, if it still runs.
@@ -21,7 +22,9 @@ class ProgramProcess {
 
     static std::string programPath();
 
-    bool start(const Environment& changes);
+    // The standard descriptors in `closed` (0, 1, 2) are closed in the program, as `quillmere 2>&-`
+    // leaves them; what it would have printed there is then not read.
+    bool start(const Environment& changes, const std::vector<int>& closed = {});
     pid_t pid() const { return child_; }
 
     std::string output() const;
