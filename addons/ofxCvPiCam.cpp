@@ -18,18 +18,24 @@ std::string devicePath(int id) {
 // Loading the capture module brings the capture libraries in, which takes a while, so it happens on
 // the capture thread too, beside the rest of start-up.
 ofxCvPiCam::DeviceOpener openThroughModule(int id, cv::Size size, bool color) {
-    return [id, size, color]() -> std::unique_ptr<CaptureDevice> {
+    return [id, size, color](const std::atomic<bool>& capturing) -> std::unique_ptr<CaptureDevice> {
         const std::string path = devicePath(id);
         const CaptureModule& module = CaptureModule::besideProgram();
         if (!module.loaded()) {
             ofLogError("ofxCvPiCam") << "cannot open " << path << ": " << module.loadError();
             return nullptr;
         }
+        // Each step takes a while; a camera closed meanwhile (the program ending) wants no device,
+        // nor a line after its last.
+        if (!capturing.load())
+            return nullptr;
         std::unique_ptr<CaptureDevice> device = module.open(id, size.width, size.height, 30);
         if (!device) {
             ofLogError("ofxCvPiCam") << "cannot open " << path << " through V4L2";
             return nullptr;
         }
+        if (!capturing.load())
+            return nullptr;
         ofLogNotice("ofxCvPiCam") << "opened " << path << " at " << device->frameWidth() << " x "
                                   << device->frameHeight() << ", " << device->framesPerSecond()
                                   << " fps; delivering " << size.width << " x " << size.height
@@ -42,7 +48,7 @@ ofxCvPiCam::DeviceOpener openThroughModule(int id, cv::Size size, bool color) {
 // outlive the camera, so it touches nothing else.
 void capture(const std::atomic<bool>& capturing, FrameHandOver& frames,
              const ofxCvPiCam::DeviceOpener& openDevice, cv::Size size, bool color) {
-    const std::unique_ptr<CaptureDevice> device = openDevice();
+    const std::unique_ptr<CaptureDevice> device = openDevice(capturing);
     if (!device)
         return;
     // A few failed reads in a row can happen while the sensor starts; many mean it is gone.

@@ -48,7 +48,8 @@ class CapturedFrameConverter {
 class ofxCvPiCam {
   public:
     // Opens the device on the capture thread; null, once it has logged why, when it cannot.
-    using DeviceOpener = std::function<std::unique_ptr<CaptureDevice>()>;
+    // `capturing` turns false when the camera is closed meanwhile: no device is wanted then.
+    using DeviceOpener = std::function<std::unique_ptr<CaptureDevice>(const std::atomic<bool>& capturing)>;
 
     ofxCvPiCam() = default;
     ofxCvPiCam(const ofxCvPiCam&) = delete;

@@ -269,7 +269,7 @@ class StandInCamera : public CaptureDevice {
 };
 
 ofxCvPiCam::DeviceOpener openStandIn(std::shared_ptr<StandInFeed> feed) {
-    return [feed]() -> std::unique_ptr<CaptureDevice> {
+    return [feed](const std::atomic<bool>&) -> std::unique_ptr<CaptureDevice> {
         std::unique_lock<std::mutex> lock(feed->guard);
         ++feed->openings;
         feed->changed.notify_all();
