@@ -1,5 +1,6 @@
 #include "ofSoundStream.h"
 
+#include "ofDeviceThread.h"
 #include "ofLog.h"
 #include "ofSoundServer.h"
 
@@ -7,9 +8,11 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Device ids are RtAudio's: 0 .. getDeviceCount() - 1 within one audio system. ALSA's run over the
@@ -20,21 +23,18 @@
 // falls back to it, it takes the server's default devices whatever the id.
 
 static_assert(std::atomic<ofBaseSoundInput*>::is_always_lock_free, "the audio thread must not lock");
+static_assert(std::atomic<int>::is_always_lock_free, "the audio thread must not lock");
 
 namespace {
+
+// A single failed read can be an overrun the audio system recovers from; a device or server that is
+// gone fails every read, thousands of times a second.
+constexpr int failedReadsMeaningLost = 4;
 
 bool isCompiledIn(RtAudio::Api api) {
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);
     return std::find(apis.begin(), apis.end(), api) != apis.end();
-}
-
-// Errors after the stream is running (a device unplugged, an overrun the system cannot recover from)
-// come here on the audio thread; RtAudio has already stopped the stream.
-void reportStreamError(RtAudioError::Type type, const std::string& text) {
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING)
-        return;
-    ofLogError("ofSoundStream") << text;
 }
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -54,7 +54,92 @@ std::string withoutFinalStop(std::string text) {
 
 } // namespace
 
-ofSoundStream::ofSoundStream() = default;
+struct ofSoundStream::Feed {
+    std::atomic<ofBaseSoundInput*> receiver{nullptr};
+    std::atomic<int> delivering{0}; // blocks being handed to the receiver right now
+    int outputChannels = 0;         // set before the stream opens
+    int inputChannels = 0;
+    // Audio thread only.
+    bool readFailed = false; // since the last block
+    int failedReadsInARow = 0;
+    bool lost = false;
+
+    // The feed of the stream whose thread this is, for errors, which RtAudio reports without it.
+    static thread_local Feed* ofThisThread;
+
+    const char* device() const { return inputChannels > 0 ? "the microphone" : "the sound output"; }
+
+    void deliver(float* samples, int frames, int channels) {
+        delivering.fetch_add(1);
+        ofBaseSoundInput* input = receiver.load();
+        if (input != nullptr && samples != nullptr && frames > 0)
+            input->audioIn(samples, frames, channels);
+        delivering.fetch_sub(1, std::memory_order_release);
+    }
+
+    // Both sides announce themselves before they look at the other, so either the audio thread sees
+    // the new receiver or this sees the delivery and waits it out: one block's work at most.
+    void setReceiver(ofBaseSoundInput* input) {
+        receiver.store(input);
+        while (delivering.load() > 0)
+            std::this_thread::yield();
+    }
+
+    // RtAudio's error callback. On a stream's own thread (RtAudio holds the stream's lock then) a
+    // failed read is only counted, and the next block stops the stream once the device is lost. From
+    // any other thread the error is of a call this program made.
+    static void onError(RtAudioError::Type type, const std::string& text) {
+        if (type == RtAudioError::DEBUG_WARNING)
+            return;
+        Feed* feed = ofThisThread;
+        if (feed == nullptr) {
+            if (type != RtAudioError::WARNING)
+                ofLogError("ofSoundStream") << withoutFinalStop(text);
+            return;
+        }
+        feed->readFailed = true;
+        ++feed->failedReadsInARow;
+        // Any error other than a warning has already stopped the stream.
+        if (!feed->lost &&
+            (type != RtAudioError::WARNING || feed->failedReadsInARow >= failedReadsMeaningLost)) {
+            feed->lost = true;
+            ofLogError("ofSoundStream")
+                << feed->device() << " was lost, going on without it: " << withoutFinalStop(text);
+        }
+    }
+};
+
+thread_local ofSoundStream::Feed* ofSoundStream::Feed::ofThisThread = nullptr;
+
+// The feed goes after the stream: RtAudio's thread reads it until the stream is closed.
+struct ofSoundStream::Device {
+    std::shared_ptr<Feed> feed;
+    std::unique_ptr<RtAudio> audio;
+
+    void stop() {
+        if (!audio || !audio->isStreamRunning())
+            return;
+        try {
+            audio->stopStream();
+        } catch (const RtAudioError& error) {
+            ofLogError("ofSoundStream") << withoutFinalStop(error.what());
+        }
+    }
+
+    void close() {
+        stop();
+        try {
+            if (audio && audio->isStreamOpen())
+                audio->closeStream();
+        } catch (const RtAudioError& error) {
+            ofLogError("ofSoundStream") << withoutFinalStop(error.what());
+        }
+        // Whatever closeStream managed, RtAudio's destructor ends the callback thread.
+        audio.reset();
+    }
+};
+
+ofSoundStream::ofSoundStream() : feed_(std::make_shared<Feed>()) {}
 
 ofSoundStream::~ofSoundStream() {
     close();
@@ -67,9 +152,12 @@ void ofSoundStream::setDeviceID(int id) {
 bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRate, int bufferSize,
                           int nBuffers) {
     close();
-    // The callback reads these; they change only while no stream is open.
-    outputChannels_ = std::max(nOutputChannels, 0);
-    inputChannels_ = std::max(nInputChannels, 0);
+    // A feed of its own for the new stream: one left behind may still read the old one.
+    auto feed = std::make_shared<Feed>();
+    feed->outputChannels = std::max(nOutputChannels, 0);
+    feed->inputChannels = std::max(nInputChannels, 0);
+    feed->receiver.store(receiver_);
+    feed_ = feed;
 
     keepAlsaQuiet();
     std::string tried;
@@ -93,12 +181,12 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
         audio->showWarnings(false);
         try {
             RtAudio::StreamParameters output;
-            output.nChannels = outputChannels_;
-            if (outputChannels_ > 0)
+            output.nChannels = feed->outputChannels;
+            if (feed->outputChannels > 0)
                 output.deviceId = byServer ? audio->getDefaultOutputDevice() : deviceId_;
             RtAudio::StreamParameters input;
-            input.nChannels = inputChannels_;
-            if (inputChannels_ > 0)
+            input.nChannels = feed->inputChannels;
+            if (feed->inputChannels > 0)
                 input.deviceId = byServer ? audio->getDefaultInputDevice() : deviceId_;
             RtAudio::StreamOptions options;
             options.flags = RTAUDIO_SCHEDULE_REALTIME;
@@ -106,11 +194,12 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
             options.streamName = "Quillmere";
             unsigned int frames = std::max(bufferSize, 0);
 
-            audio->openStream(outputChannels_ > 0 ? &output : nullptr, inputChannels_ > 0 ? &input : nullptr,
-                              RTAUDIO_FLOAT32, std::max(sampleRate, 0), &frames, &ofSoundStream::onAudioBlock,
-                              this, &options, &reportStreamError);
+            audio->openStream(feed->outputChannels > 0 ? &output : nullptr,
+                              feed->inputChannels > 0 ? &input : nullptr, RTAUDIO_FLOAT32,
+                              std::max(sampleRate, 0), &frames, &ofSoundStream::onAudioBlock, feed.get(),
+                              &options, &Feed::onError);
             audio->startStream();
-            audio_ = std::move(audio);
+            device_ = std::make_shared<Device>(Device{feed, std::move(audio)});
             return true;
         } catch (const RtAudioError& error) {
             tried += name;
@@ -120,13 +209,14 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
             tried += ": " + withoutFinalStop(error.what());
         }
     }
-    ofLogError("ofSoundStream") << (inputChannels_ > 0 ? "no microphone" : "no sound output")
+    ofLogError("ofSoundStream") << (feed->inputChannels > 0 ? "no microphone" : "no sound output")
                                 << ", going on without it; tried " << tried;
     return false;
 }
 
 void ofSoundStream::setInput(ofBaseSoundInput* input) {
-    receiver_.store(input, std::memory_order_release);
+    receiver_ = input;
+    feed_->setReceiver(input);
 }
 
 void ofSoundStream::setInput(ofBaseSoundInput& input) {
@@ -134,52 +224,62 @@ void ofSoundStream::setInput(ofBaseSoundInput& input) {
 }
 
 void ofSoundStream::start() {
-    if (!audio_ || !audio_->isStreamOpen() || audio_->isStreamRunning())
+    if (!device_ || !device_->audio->isStreamOpen() || device_->audio->isStreamRunning())
         return;
     try {
-        audio_->startStream();
+        device_->audio->startStream();
     } catch (const RtAudioError& error) {
         ofLogError("ofSoundStream") << withoutFinalStop(error.what());
     }
 }
 
 void ofSoundStream::stop() {
-    if (!audio_ || !audio_->isStreamRunning())
-        return;
-    try {
-        audio_->stopStream();
-    } catch (const RtAudioError& error) {
-        ofLogError("ofSoundStream") << withoutFinalStop(error.what());
-    }
+    if (device_ && device_->audio->isStreamRunning())
+        runOnDevice(&Device::stop, "stop");
 }
 
 void ofSoundStream::close() {
-    if (!audio_)
-        return;
-    stop();
-    try {
-        if (audio_->isStreamOpen())
-            audio_->closeStream();
-    } catch (const RtAudioError& error) {
-        ofLogError("ofSoundStream") << withoutFinalStop(error.what());
-    }
-    // Whatever closeStream managed, RtAudio's destructor ends the callback thread.
-    audio_.reset();
+    if (device_ && runOnDevice(&Device::close, "close"))
+        device_.reset();
+}
+
+// The device thread holds the stream too: a stream left behind is closed by it, if it ever gets past
+// the call it is stuck in, and the feed lives as long as that stream.
+bool ofSoundStream::runOnDevice(void (Device::*step)(), const char* doing) {
+    ofDeviceThread worker([device = device_, step] { ((*device).*step)(); });
+    if (worker.waitFor(ofDeviceThread::exitWait))
+        return true;
+    ofLogWarning("ofSoundStream") << device_->feed->device() << " did not " << doing << " within "
+                                  << ofDeviceThread::exitWait.count() << " ms; left behind";
+    feed_->setReceiver(nullptr);
+    device_.reset();
+    // The receiver stays for the next setup.
+    feed_ = std::make_shared<Feed>();
+    feed_->receiver.store(receiver_);
+    return false;
 }
 
 void ofSoundStream::deliverInput(float* samples, int bufferSize, int nChannels) {
-    ofBaseSoundInput* receiver = receiver_.load(std::memory_order_acquire);
-    if (receiver == nullptr || samples == nullptr || bufferSize <= 0)
-        return;
-    receiver->audioIn(samples, bufferSize, nChannels);
+    feed_->deliver(samples, bufferSize, nChannels);
 }
 
+// Runs on RtAudio's thread: allocates, locks and logs nothing.
 int ofSoundStream::onAudioBlock(void* output, void* input, unsigned int frames, double /*streamTime*/,
-                                unsigned int /*status*/, void* stream) {
-    auto* self = static_cast<ofSoundStream*>(stream);
+                                unsigned int /*status*/, void* userData) {
+    auto* feed = static_cast<Feed*>(userData);
+    Feed::ofThisThread = feed;
+    // Stopped from here, RtAudio's thread waits to be started again instead of failing read after
+    // read at full speed.
+    if (feed->lost)
+        return 2;
+    const bool freshBlock = !feed->readFailed;
+    feed->readFailed = false;
+    if (freshBlock)
+        feed->failedReadsInARow = 0;
     if (output != nullptr)
-        std::memset(output, 0, sizeof(float) * frames * self->outputChannels_);
-    if (input != nullptr)
-        self->deliverInput(static_cast<float*>(input), static_cast<int>(frames), self->inputChannels_);
+        std::memset(output, 0, sizeof(float) * frames * feed->outputChannels);
+    // After a failed read the buffer still holds the block before it.
+    if (input != nullptr && freshBlock)
+        feed->deliver(static_cast<float*>(input), static_cast<int>(frames), feed->inputChannels);
     return 0;
 }

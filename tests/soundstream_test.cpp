@@ -1,4 +1,7 @@
+#include "AllocationCounter.h"
 #include "PrivateSoundServer.h"
+#include "ThreadLoad.h"
+#include "ofDeviceThread.h"
 #include "ofSoundStream.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +11,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // RtAudio's PulseAudio device listing never frees its queries to the server; the leak sanitizer
@@ -91,6 +97,42 @@ TEST(SoundStreamReceiver, CanBeReplacedAndRemoved) {
 
     EXPECT_EQ(first.blocks.size(), 1u);
     EXPECT_EQ(second.blocks.size(), 1u);
+}
+
+// The stream may be closed, and its receiver destroyed, right after setInput(nullptr): it returns only
+// once a block the audio thread is handing over has been taken, and no block follows.
+TEST(SoundStreamReceiver, IsLetGoOnlyOnceItHasTakenTheBlockInHand) {
+    class SlowInput : public ofBaseSoundInput {
+      public:
+        void audioIn(float*, int, int) override {
+            inside.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            blocks.fetch_add(1);
+            inside.store(false);
+        }
+        std::atomic<bool> inside{false};
+        std::atomic<int> blocks{0};
+    };
+    ofSoundStream stream;
+    SlowInput input;
+    stream.setInput(input);
+    std::atomic<bool> feeding{true};
+    std::thread audioThread([&] {
+        std::vector<float> block(512, 0.5f);
+        while (feeding.load())
+            stream.deliverInput(block.data(), int(block.size()), 1);
+    });
+    while (!input.inside.load())
+        std::this_thread::yield();
+    stream.setInput(nullptr);
+    const bool stillInside = input.inside.load();
+    const int atReturn = input.blocks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    feeding.store(false);
+    audioThread.join();
+
+    EXPECT_FALSE(stillInside);
+    EXPECT_EQ(input.blocks.load(), atReturn);
 }
 
 // Neither ALSA nor PulseAudio can give a stream: the device id is beyond ALSA's list and the sound
@@ -183,6 +225,18 @@ class CountingInput : public ofBaseSoundInput {
     std::atomic<bool> outOfRange{false};
 };
 
+TEST(SoundStreamReceiver, HandingOverABlockAllocatesNothing) {
+    ofSoundStream stream;
+    CountingInput input;
+    stream.setInput(input);
+    std::vector<float> block(512, 0.25f);
+    AllocationCounter::start();
+    for (int i = 0; i < 100; ++i)
+        stream.deliverInput(block.data(), int(block.size()), 1);
+    EXPECT_EQ(AllocationCounter::stop(), 0);
+    EXPECT_EQ(input.blocks.load(), 100);
+}
+
 // A real stream on the audio system's thread. ALSA has no device with the id, so the stream falls
 // back to the sound server's default input: the private server's sine.
 class SoundStreamOnSoundServer : public testing::Test {
@@ -264,6 +318,132 @@ TEST(SoundStreamOnServerWithoutSink, SetupSaysSoAndReturnsFalse) {
     EXPECT_FALSE(opened);
     EXPECT_NE(printed.find("; PulseAudio: the sound server has no default sink\n"), std::string::npos)
         << printed;
+}
+
+// A microphone that delivers nothing: a pipe source nobody writes to, the sound server's default
+// source beside its speaker. The audio system's thread waits in its read for good, holding the lock
+// that stopping the stream needs; a networked or suspended microphone does the same.
+const std::vector<std::string> kStalledMicrophone = {
+    "module-null-sink sink_name=speaker",
+    "module-pipe-source source_name=microphone file={folder}/microphone format=float32le rate=44100 "
+    "channels=1"};
+
+// What the microphone says at last: `frames` samples of `value` written into its pipe.
+void speakInto(const std::string& pipe, float value, int frames) {
+    const std::vector<float> samples(frames, value);
+    const int file = open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(file, 0) << pipe;
+    EXPECT_EQ(write(file, samples.data(), samples.size() * sizeof(float)),
+              ssize_t(samples.size() * sizeof(float)));
+    close(file);
+}
+
+// The log lines among printed text.
+std::vector<std::string> logLines(const std::string& printed) {
+    std::vector<std::string> lines;
+    std::istringstream text(printed);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind('[', 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// Stopping or closing waits for the stalled stream only so long, then leaves it behind, with a
+// warning, and hands its receiver nothing more. Once the microphone answers, the stream left behind
+// ends its read, stops and closes of its own.
+TEST(SoundStreamOnStalledMicrophone, StopAndCloseLeaveItBehindAndItClosesOnceItAnswers) {
+    struct Case {
+        const char* call;
+        void (ofSoundStream::*step)();
+    };
+    for (const Case& c : {Case{"close", &ofSoundStream::close}, Case{"stop", &ofSoundStream::stop}}) {
+        SCOPED_TRACE(c.call);
+        PrivateSoundServer server(kStalledMicrophone);
+        if (server.address().empty())
+            GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+        ScopedSoundServerAddress address(server.address());
+        CountingInput input;
+        ofSoundStream stream;
+        stream.setDeviceID(kNoSuchAlsaDevice);
+        testing::internal::CaptureStderr();
+        const bool opened = stream.setup(0, 1, 44100, 512, 1);
+        const std::string setupErrors = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(opened) << setupErrors;
+        stream.setInput(input);
+        ASSERT_TRUE(server.waitForRecordingStreams(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        testing::internal::CaptureStdout();
+        const auto began = std::chrono::steady_clock::now();
+        (stream.*c.step)();
+        const auto took = std::chrono::steady_clock::now() - began;
+        const int blocksAtReturn = input.blocks.load();
+        // Left behind, the stream is no longer this one's to start or close.
+        stream.start();
+        stream.close();
+        const std::string printed = testing::internal::GetCapturedStdout();
+
+        EXPECT_LT(took, std::chrono::seconds(1)) << "it waited for the microphone";
+        EXPECT_EQ(printed, std::string("[warning] ofSoundStream: the microphone did not ") + c.call +
+                               " within " + std::to_string(ofDeviceThread::exitWait.count()) +
+                               " ms; left behind\n");
+        speakInto(server.folder() + "/microphone", 1.0f, 20 * 512);
+        EXPECT_TRUE(server.waitForRecordingStreams(0)) << "the stream left behind never closed";
+        EXPECT_EQ(input.blocks.load(), blocksAtReturn) << "a block reached the receiver after " << c.call;
+    }
+}
+
+// A sound server that dies while the stream runs, whether its microphone was delivering or had
+// stalled: one error line says so, the audio system's thread rests instead of failing read after
+// read at full speed, no block comes, and the stream closes at once.
+TEST(SoundStreamOnDyingServer, SaysOnceTheMicrophoneWasLostAndRests) {
+    struct Case {
+        const char* title;
+        std::vector<std::string> modules;
+        bool delivers;
+    };
+    for (const Case& c :
+         {Case{"delivering",
+               {"module-null-sink sink_name=speaker", "module-sine sink=speaker frequency=440"},
+               true},
+          Case{"stalled", kStalledMicrophone, false}}) {
+        SCOPED_TRACE(c.title);
+        PrivateSoundServer server(c.modules);
+        if (server.address().empty())
+            GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+        ScopedSoundServerAddress address(server.address());
+        CountingInput input;
+        ofSoundStream stream;
+        stream.setDeviceID(kNoSuchAlsaDevice);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool opened = stream.setup(0, 1, 44100, 512, 1);
+        stream.setInput(input);
+        const bool recording = server.waitForRecordingStreams(1);
+        const bool delivered = !c.delivers || input.waitForBlocks(5);
+
+        server.crash();
+        // The client library sees the connection drop at once; a little time for a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int blocksAfterLoss = input.blocks.load();
+        const double load = busiestThreadLoad(getpid(), std::chrono::seconds(1));
+        const int blocksLater = input.blocks.load();
+        const auto began = std::chrono::steady_clock::now();
+        stream.close();
+        const auto took = std::chrono::steady_clock::now() - began;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        ASSERT_TRUE(opened && recording && delivered) << errors;
+        const std::vector<std::string> logged = logLines(printed + errors);
+        ASSERT_EQ(logged.size(), 1u) << printed << errors;
+        EXPECT_EQ(
+            logged[0].rfind("[ error ] ofSoundStream: the microphone was lost, going on without it: ", 0), 0u)
+            << logged[0];
+        EXPECT_LT(load, 0.5) << "a thread kept a core busy after the server died";
+        EXPECT_EQ(blocksLater, blocksAfterLoss);
+        EXPECT_LT(took, std::chrono::seconds(1));
+    }
 }
 
 } // namespace

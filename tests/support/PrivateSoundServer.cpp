@@ -1,5 +1,7 @@
 #include "PrivateSoundServer.h"
 
+#include <pulse/pulseaudio.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +29,19 @@ std::string withFolder(std::string text, const std::string& folder) {
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + folder.size()))
         text.replace(at, mark.size(), folder);
     return text;
+}
+
+struct SourceOutputCount {
+    bool done = false;
+    int count = 0;
+};
+
+void countSourceOutput(pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
+    auto* outputs = static_cast<SourceOutputCount*>(userdata);
+    if (eol != 0)
+        outputs->done = true;
+    else if (info != nullptr)
+        ++outputs->count;
 }
 
 } // namespace
@@ -90,6 +105,55 @@ PrivateSoundServer::~PrivateSoundServer() {
     if (!folder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+int PrivateSoundServer::recordingStreams() const {
+    if (address_.empty() || pid_ <= 0)
+        return -1;
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "PrivateSoundServer");
+    SourceOutputCount outputs;
+    pa_operation* asking = nullptr;
+    bool failed = pa_context_connect(context, address_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0;
+    // A few seconds at most: the server is local and idle.
+    for (int round = 0; !failed && !outputs.done; ++round) {
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (!PA_CONTEXT_IS_GOOD(state) || round == 1000) {
+            failed = true;
+            break;
+        }
+        if (state == PA_CONTEXT_READY && asking == nullptr)
+            asking = pa_context_get_source_output_info_list(context, countSourceOutput, &outputs);
+        failed = pa_mainloop_iterate(loop, 0, nullptr) < 0;
+        if (!failed && !outputs.done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (asking != nullptr) {
+        if (pa_operation_get_state(asking) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(asking);
+        pa_operation_unref(asking);
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return failed ? -1 : outputs.count;
+}
+
+bool PrivateSoundServer::waitForRecordingStreams(int count, int limitMillis) const {
+    for (int waited = 0; waited < limitMillis; waited += 20) {
+        if (recordingStreams() == count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void PrivateSoundServer::crash() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
     }
 }
 

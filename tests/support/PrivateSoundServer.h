@@ -19,6 +19,13 @@ class PrivateSoundServer {
     const std::string& address() const { return address_; }
     const std::string& folder() const { return folder_; }
 
+    // How many streams record from the server now; -1 when it cannot be asked.
+    int recordingStreams() const;
+    // Waits up to `limitMillis` until exactly `count` streams record.
+    bool waitForRecordingStreams(int count, int limitMillis = 10000) const;
+    // Kills the server at once (SIGKILL), as a crash would: its clients are cut off mid-stream.
+    void crash();
+
   private:
     std::string folder_;
     std::string address_;
