@@ -3,6 +3,7 @@
 // processes and servers of its own, so it runs in a process of its own.
 #include "PrivateSoundServer.h"
 #include "ProgramProcess.h"
+#include "ThreadLoad.h"
 #include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,59 @@ TEST(ProgramBesideSoundServerWithoutSpeaker, StartsAndEndsNormally) {
         occurrences(program.errors(), "[ error ] ofSoundStream: no microphone, going on without it; tried "),
         1)
         << program.errors();
+}
+
+// A microphone that delivers nothing (a pipe source nobody writes to) keeps the audio system's thread
+// in its read for good. The exit leaves that stream behind instead of waiting for it. The program
+// acts on a signal once its start-up is over; from then on it is gone within a second.
+TEST(ProgramBesideStalledMicrophone, EndsWithinASecondOfTheSignal) {
+    PrivateSoundServer server({"module-null-sink sink_name=speaker",
+                               "module-pipe-source source_name=microphone file={folder}/microphone "
+                               "format=float32le rate=44100 channels=1"});
+    if (server.address().empty())
+        GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(
+        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}})));
+    ASSERT_TRUE(server.waitForRecordingStreams(1, 60000)) << program.output() << program.errors();
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.waitForOutput("[verbose] ofAppRunner: sighandler caught: 15\n"))
+        << program.output() << program.errors();
+    const std::optional<int> status = program.waitForEnd(std::chrono::seconds(1));
+    ASSERT_TRUE(status.has_value()) << "still running a second after it took the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << program.output() << program.errors();
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+    EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream: the microphone did not close within "),
+              1)
+        << program.output();
+}
+
+// The sound server is killed under the running program: the program says once that the microphone
+// was lost, no thread of it spins on the dead connection, and it ends as usual.
+TEST(ProgramWhoseSoundServerDies, SaysTheMicrophoneWasLostAndEndsNormally) {
+    PrivateSoundServer server(
+        {"module-null-sink sink_name=speaker", "module-sine sink=speaker frequency=440"});
+    if (server.address().empty())
+        GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+    ProgramProcess program;
+    ASSERT_TRUE(program.start(
+        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}})));
+    ASSERT_TRUE(server.waitForRecordingStreams(1, 60000)) << program.output() << program.errors();
+    server.crash();
+    const std::string lost = "[ error ] ofSoundStream: the microphone was lost, going on without it: ";
+    ASSERT_TRUE(program.waitForErrors(lost)) << program.output() << program.errors();
+    // The main thread may still be starting up or drawing; the audio system's threads must rest.
+    EXPECT_LT(busiestThreadLoad(program.pid(), std::chrono::seconds(1), Threads::BesidesMain), 0.5);
+
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.waitForEnd();
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << program.output() << program.errors();
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+    EXPECT_EQ(occurrences(program.errors(), lost), 1) << program.errors();
+    EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream:"), 0) << program.output();
 }
 
 } // namespace

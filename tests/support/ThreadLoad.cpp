@@ -40,11 +40,13 @@ std::map<std::string, long> threadTicks(pid_t process) {
 
 } // namespace
 
-double busiestThreadLoad(pid_t process, std::chrono::milliseconds span) {
+double busiestThreadLoad(pid_t process, std::chrono::milliseconds span, Threads which) {
     const std::map<std::string, long> before = threadTicks(process);
     std::this_thread::sleep_for(span);
     long busiest = 0;
     for (const auto& [thread, ticks] : threadTicks(process)) {
+        if (which == Threads::BesidesMain && thread == std::to_string(process))
+            continue;
         const auto earlier = before.find(thread);
         busiest = std::max(busiest, ticks - (earlier == before.end() ? 0 : earlier->second));
     }
