@@ -371,6 +371,25 @@ TEST(ProgramBesideSoundServerWithoutSpeaker, StartsAndEndsNormally) {
         << program.errors();
 }
 
+// Starts the program on the offscreen driver beside `server` and waits until its microphone records
+// there.
+testing::AssertionResult startWithMicrophoneOn(ProgramProcess& program, const PrivateSoundServer& server) {
+    if (!program.start(
+            with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}})))
+        return testing::AssertionFailure() << "the program did not start";
+    if (!server.waitForRecordingStreams(1, 60000))
+        return testing::AssertionFailure() << "its microphone never recorded\n"
+                                           << program.output() << program.errors();
+    return testing::AssertionSuccess();
+}
+
+// Ended of itself with status 0, "stopping" the last line it printed.
+void expectEndedAsUsual(const std::optional<int>& status, const ProgramProcess& program) {
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.output() << program.errors();
+    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+}
+
 // A microphone that delivers nothing (a pipe source nobody writes to) keeps the audio system's thread
 // in its read for good. The exit leaves that stream behind instead of waiting for it. The program
 // acts on a signal once its start-up is over; from then on it is gone within a second.
@@ -381,17 +400,11 @@ TEST(ProgramBesideStalledMicrophone, EndsWithinASecondOfTheSignal) {
     if (server.address().empty())
         GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
     ProgramProcess program;
-    ASSERT_TRUE(program.start(
-        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}})));
-    ASSERT_TRUE(server.waitForRecordingStreams(1, 60000)) << program.output() << program.errors();
+    ASSERT_TRUE(startWithMicrophoneOn(program, server));
     program.signal(SIGTERM);
     ASSERT_TRUE(program.waitForOutput("[verbose] ofAppRunner: sighandler caught: 15\n"))
         << program.output() << program.errors();
-    const std::optional<int> status = program.waitForEnd(std::chrono::seconds(1));
-    ASSERT_TRUE(status.has_value()) << "still running a second after it took the signal";
-    ASSERT_TRUE(WIFEXITED(*status)) << program.output() << program.errors();
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+    expectEndedAsUsual(program.waitForEnd(std::chrono::seconds(1)), program);
     EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream: the microphone did not close within "),
               1)
         << program.output();
@@ -405,9 +418,7 @@ TEST(ProgramWhoseSoundServerDies, SaysTheMicrophoneWasLostAndEndsNormally) {
     if (server.address().empty())
         GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
     ProgramProcess program;
-    ASSERT_TRUE(program.start(
-        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}})));
-    ASSERT_TRUE(server.waitForRecordingStreams(1, 60000)) << program.output() << program.errors();
+    ASSERT_TRUE(startWithMicrophoneOn(program, server));
     server.crash();
     const std::string lost = "[ error ] ofSoundStream: the microphone was lost, going on without it: ";
     ASSERT_TRUE(program.waitForErrors(lost)) << program.output() << program.errors();
@@ -415,11 +426,7 @@ TEST(ProgramWhoseSoundServerDies, SaysTheMicrophoneWasLostAndEndsNormally) {
     EXPECT_LT(busiestThreadLoad(program.pid(), std::chrono::seconds(1), Threads::BesidesMain), 0.5);
 
     program.signal(SIGTERM);
-    const std::optional<int> status = program.waitForEnd();
-    ASSERT_TRUE(status.has_value());
-    ASSERT_TRUE(WIFEXITED(*status)) << program.output() << program.errors();
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+    expectEndedAsUsual(program.waitForEnd(), program);
     EXPECT_EQ(occurrences(program.errors(), lost), 1) << program.errors();
     EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream:"), 0) << program.output();
 }

@@ -348,6 +348,19 @@ std::vector<std::string> logLines(const std::string& printed) {
     return lines;
 }
 
+// Opens `stream` on the default microphone of `server` (whose address is in use), its blocks going to
+// `input`, and waits until the server has it recording. Empty when done, else what went wrong.
+std::string openOn(const PrivateSoundServer& server, ofSoundStream& stream, ofBaseSoundInput& input) {
+    stream.setDeviceID(kNoSuchAlsaDevice);
+    testing::internal::CaptureStderr();
+    const bool opened = stream.setup(0, 1, 44100, 512, 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (!opened)
+        return "no stream: " + errors;
+    stream.setInput(input);
+    return server.waitForRecordingStreams(1) ? "" : "the server never had it recording";
+}
+
 // Stopping or closing waits for the stalled stream only so long, then leaves it behind, with a
 // warning, and hands its receiver nothing more. Once the microphone answers, the stream left behind
 // ends its read, stops and closes of its own.
@@ -364,13 +377,7 @@ TEST(SoundStreamOnStalledMicrophone, StopAndCloseLeaveItBehindAndItClosesOnceItA
         ScopedSoundServerAddress address(server.address());
         CountingInput input;
         ofSoundStream stream;
-        stream.setDeviceID(kNoSuchAlsaDevice);
-        testing::internal::CaptureStderr();
-        const bool opened = stream.setup(0, 1, 44100, 512, 1);
-        const std::string setupErrors = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(opened) << setupErrors;
-        stream.setInput(input);
-        ASSERT_TRUE(server.waitForRecordingStreams(1));
+        ASSERT_EQ(openOn(server, stream, input), "");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
         testing::internal::CaptureStdout();
@@ -414,14 +421,11 @@ TEST(SoundStreamOnDyingServer, SaysOnceTheMicrophoneWasLostAndRests) {
         ScopedSoundServerAddress address(server.address());
         CountingInput input;
         ofSoundStream stream;
-        stream.setDeviceID(kNoSuchAlsaDevice);
+        ASSERT_EQ(openOn(server, stream, input), "");
+        ASSERT_TRUE(!c.delivers || input.waitForBlocks(5));
+
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const bool opened = stream.setup(0, 1, 44100, 512, 1);
-        stream.setInput(input);
-        const bool recording = server.waitForRecordingStreams(1);
-        const bool delivered = !c.delivers || input.waitForBlocks(5);
-
         server.crash();
         // The client library sees the connection drop at once; a little time for a busy machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -434,7 +438,6 @@ TEST(SoundStreamOnDyingServer, SaysOnceTheMicrophoneWasLostAndRests) {
         const std::string printed = testing::internal::GetCapturedStdout();
         const std::string errors = testing::internal::GetCapturedStderr();
 
-        ASSERT_TRUE(opened && recording && delivered) << errors;
         const std::vector<std::string> logged = logLines(printed + errors);
         ASSERT_EQ(logged.size(), 1u) << printed << errors;
         EXPECT_EQ(
