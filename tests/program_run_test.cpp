@@ -3,6 +3,7 @@
 // processes and servers of its own, so it runs in a process of its own.
 #include "PrivateSoundServer.h"
 #include "ProgramProcess.h"
+#include "SanitizerBuild.h"
 #include "ThreadLoad.h"
 #include "VirtualDisplay.h"
 
@@ -392,8 +393,10 @@ void expectEndedAsUsual(const std::optional<int>& status, const ProgramProcess& 
 
 // A microphone that delivers nothing (a pipe source nobody writes to) keeps the audio system's thread
 // in its read for good. The exit leaves that stream behind instead of waiting for it. The program
-// acts on a signal once its start-up is over; from then on it is gone within a second.
+// acts on a signal once its start-up is over; from then on it is gone within a second (three in an
+// AddressSanitizer build, whose leak check at exit alone takes about half of one).
 TEST(ProgramBesideStalledMicrophone, EndsWithinASecondOfTheSignal) {
+    const std::chrono::seconds limit(QUILLMERE_ADDRESS_SANITIZER ? 3 : 1);
     PrivateSoundServer server({"module-null-sink sink_name=speaker",
                                "module-pipe-source source_name=microphone file={folder}/microphone "
                                "format=float32le rate=44100 channels=1"});
@@ -404,7 +407,7 @@ TEST(ProgramBesideStalledMicrophone, EndsWithinASecondOfTheSignal) {
     program.signal(SIGTERM);
     ASSERT_TRUE(program.waitForOutput("[verbose] ofAppRunner: sighandler caught: 15\n"))
         << program.output() << program.errors();
-    expectEndedAsUsual(program.waitForEnd(std::chrono::seconds(1)), program);
+    expectEndedAsUsual(program.waitForEnd(limit), program);
     EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream: the microphone did not close within "),
               1)
         << program.output();
