@@ -3,12 +3,15 @@
 #include "ofDeviceThread.h"
 #include "ofLog.h"
 #include "ofSoundServer.h"
+#include "ofTerminationSignals.h"
 
 #include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -30,6 +33,11 @@ namespace {
 // A single failed read can be an overrun the audio system recovers from; a device or server that is
 // gone fails every read, thousands of times a second.
 constexpr int failedReadsMeaningLost = 4;
+
+// How long start-up waits for a stream to open. Opening takes some tens of milliseconds, but a sound
+// server that has stopped answering holds it for ever (ALSA's default device may lead to the server
+// too); once the program is asked to end, it waits only as long as any device gets at exit.
+constexpr std::chrono::seconds openWait{5};
 
 bool isCompiledIn(RtAudio::Api api) {
     std::vector<RtAudio::Api> apis;
@@ -116,6 +124,11 @@ struct ofSoundStream::Device {
     std::shared_ptr<Feed> feed;
     std::unique_ptr<RtAudio> audio;
 
+    // Opens and starts a stream on the first audio system that gives one; null when none does, with
+    // each system and its reason in `tried`.
+    static std::shared_ptr<Device> open(const std::shared_ptr<Feed>& feed, int deviceId, int sampleRate,
+                                        int bufferSize, int nBuffers, std::string& tried);
+
     void stop() {
         if (!audio || !audio->isStreamRunning())
             return;
@@ -136,6 +149,37 @@ struct ofSoundStream::Device {
         }
         // Whatever closeStream managed, RtAudio's destructor ends the callback thread.
         audio.reset();
+    }
+};
+
+// A stream being opened on a thread of its own, which start-up waits for only so long.
+struct ofSoundStream::Opening {
+    std::mutex guard;
+    std::condition_variable ended;
+    bool done = false;      // guarded, as the rest
+    bool abandoned = false; // the opener then closes what it opens
+    std::shared_ptr<Device> device;
+    std::string tried;
+
+    // True once the opener is done; false when it was given up: past openWait, or past exitWait
+    // after a termination signal.
+    bool waitForOpener() {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point deadline = Clock::now() + openWait;
+        bool ending = false;
+        std::unique_lock<std::mutex> lock(guard);
+        while (!done && Clock::now() < deadline) {
+            ended.wait_for(lock, std::chrono::milliseconds(10));
+            if (done || ending)
+                continue;
+            lock.unlock();
+            ending = ofTerminationSignals::logCaught();
+            lock.lock();
+            if (ending)
+                deadline = std::min(deadline, Clock::now() + ofDeviceThread::exitWait);
+        }
+        abandoned = !done;
+        return done;
     }
 };
 
@@ -160,7 +204,46 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
     feed_ = feed;
 
     keepAlsaQuiet();
-    std::string tried;
+    auto opening = std::make_shared<Opening>();
+    ofDeviceThread opener([opening, feed, deviceId = deviceId_, sampleRate, bufferSize, nBuffers] {
+        std::string tried;
+        std::shared_ptr<Device> device =
+            Device::open(feed, deviceId, sampleRate, bufferSize, nBuffers, tried);
+        std::unique_lock<std::mutex> lock(opening->guard);
+        if (opening->abandoned) {
+            lock.unlock();
+            if (device)
+                device->close();
+            return;
+        }
+        opening->device = std::move(device);
+        opening->tried = std::move(tried);
+        opening->done = true;
+        opening->ended.notify_all();
+    });
+    const bool answered = opening->waitForOpener();
+    opener.waitFor(answered ? ofDeviceThread::exitWait : std::chrono::milliseconds(0));
+    if (answered && opening->device) {
+        device_ = opening->device;
+        return true;
+    }
+    const char* missing = feed->inputChannels > 0 ? "no microphone" : "no sound output";
+    if (answered) {
+        ofLogError("ofSoundStream") << missing << ", going on without it; tried " << opening->tried;
+    } else {
+        // A stream the opener gets after all goes nowhere, and it closes it.
+        feed->setReceiver(nullptr);
+        feed_ = std::make_shared<Feed>();
+        feed_->receiver.store(receiver_);
+        ofLogError("ofSoundStream") << missing << ", going on without it; the audio system did not answer";
+    }
+    return false;
+}
+
+std::shared_ptr<ofSoundStream::Device> ofSoundStream::Device::open(const std::shared_ptr<Feed>& feed,
+                                                                   int deviceId, int sampleRate,
+                                                                   int bufferSize, int nBuffers,
+                                                                   std::string& tried) {
     for (RtAudio::Api api : {RtAudio::LINUX_ALSA, RtAudio::LINUX_PULSE}) {
         const bool byServer = api == RtAudio::LINUX_PULSE;
         const std::string name = byServer ? "PulseAudio" : "ALSA";
@@ -183,11 +266,11 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
             RtAudio::StreamParameters output;
             output.nChannels = feed->outputChannels;
             if (feed->outputChannels > 0)
-                output.deviceId = byServer ? audio->getDefaultOutputDevice() : deviceId_;
+                output.deviceId = byServer ? audio->getDefaultOutputDevice() : deviceId;
             RtAudio::StreamParameters input;
             input.nChannels = feed->inputChannels;
             if (feed->inputChannels > 0)
-                input.deviceId = byServer ? audio->getDefaultInputDevice() : deviceId_;
+                input.deviceId = byServer ? audio->getDefaultInputDevice() : deviceId;
             RtAudio::StreamOptions options;
             options.flags = RTAUDIO_SCHEDULE_REALTIME;
             options.numberOfBuffers = std::max(nBuffers, 0);
@@ -199,19 +282,16 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
                               std::max(sampleRate, 0), &frames, &ofSoundStream::onAudioBlock, feed.get(),
                               &options, &Feed::onError);
             audio->startStream();
-            device_ = std::make_shared<Device>(Device{feed, std::move(audio)});
-            return true;
+            return std::make_shared<Device>(Device{feed, std::move(audio)});
         } catch (const RtAudioError& error) {
             tried += name;
             if (!byServer)
-                tried += " device " + std::to_string(deviceId_) + " (" +
+                tried += " device " + std::to_string(deviceId) + " (" +
                          std::to_string(audio->getDeviceCount()) + " listed)";
             tried += ": " + withoutFinalStop(error.what());
         }
     }
-    ofLogError("ofSoundStream") << (feed->inputChannels > 0 ? "no microphone" : "no sound output")
-                                << ", going on without it; tried " << tried;
-    return false;
+    return nullptr;
 }
 
 void ofSoundStream::setInput(ofBaseSoundInput* input) {

@@ -23,8 +23,10 @@ class ofSoundStream {
 
     // Opens and starts the stream: the device by its id on ALSA, else the sound server's defaults on
     // PulseAudio. On failure logs one error line naming what was tried, with each audio system's
-    // error text, and returns false; the program then runs without sound. A device lost while the
-    // stream runs (unplugged, its sound server gone) is said once in the log, and the stream stops.
+    // error text, and returns false; the program then runs without sound. An audio system that does
+    // not answer is given up after a few seconds, or soon after a termination signal. A device lost
+    // while the stream runs (unplugged, its sound server gone) is said once in the log, and the
+    // stream stops.
     bool setup(int nOutputChannels, int nInputChannels, int sampleRate, int bufferSize, int nBuffers);
 
     // Once this returns, the previous receiver is no longer inside audioIn and gets no more blocks.
@@ -44,6 +46,7 @@ class ofSoundStream {
   private:
     struct Feed;   // what the audio thread reads; lives as long as the stream it serves
     struct Device; // an open stream with its feed
+    struct Opening;
 
     static int onAudioBlock(void* output, void* input, unsigned int frames, double streamTime,
                             unsigned int status, void* feed);

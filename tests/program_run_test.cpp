@@ -372,11 +372,15 @@ TEST(ProgramBesideSoundServerWithoutSpeaker, StartsAndEndsNormally) {
         << program.errors();
 }
 
-// Starts the program on the offscreen driver beside `server` and waits until its microphone records
-// there.
+// Starts the program on the offscreen driver beside `server`.
+bool startBeside(ProgramProcess& program, const PrivateSoundServer& server) {
+    return program.start(
+        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}}));
+}
+
+// Starts it there and waits until its microphone records.
 testing::AssertionResult startWithMicrophoneOn(ProgramProcess& program, const PrivateSoundServer& server) {
-    if (!program.start(
-            with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}})))
+    if (!startBeside(program, server))
         return testing::AssertionFailure() << "the program did not start";
     if (!server.waitForRecordingStreams(1, 60000))
         return testing::AssertionFailure() << "its microphone never recorded\n"
@@ -432,6 +436,28 @@ TEST(ProgramWhoseSoundServerDies, SaysTheMicrophoneWasLostAndEndsNormally) {
     expectEndedAsUsual(program.waitForEnd(), program);
     EXPECT_EQ(occurrences(program.errors(), lost), 1) << program.errors();
     EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream:"), 0) << program.output();
+}
+
+// A sound server that hangs (stopped, its socket still taking connections) before the program starts:
+// opening the microphone would wait for it for ever, in ALSA's default device or in PulseAudio. A
+// signal during start-up still ends the program as usual.
+TEST(ProgramBesideHungSoundServer, EndsAtASignalDuringStartUp) {
+    PrivateSoundServer server({"module-null-sink sink_name=speaker"});
+    if (server.address().empty())
+        GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+    server.freeze();
+    ProgramProcess program;
+    ASSERT_TRUE(startBeside(program, server));
+    ASSERT_TRUE(program.waitForOutput("ofTrueTypeFont: loadFont(): \"Futura.ttc\""))
+        << program.output() << program.errors();
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.waitForOutput("[verbose] ofAppRunner: sighandler caught: 15\n"))
+        << program.output() << program.errors();
+    expectEndedAsUsual(program.waitForEnd(std::chrono::seconds(QUILLMERE_ADDRESS_SANITIZER ? 5 : 3)),
+                       program);
+    EXPECT_EQ(occurrences(program.errors(), "[ error ] ofSoundStream: no microphone, going on without it; "),
+              1)
+        << program.errors();
 }
 
 } // namespace

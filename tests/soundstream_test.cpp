@@ -449,4 +449,29 @@ TEST(SoundStreamOnDyingServer, SaysOnceTheMicrophoneWasLostAndRests) {
     }
 }
 
+// A sound server that hangs (stopped, its socket still taking connections): opening would wait for
+// it for ever, in ALSA's default device or in PulseAudio. Setup gives up after a few seconds and says
+// so, and the program starts without a microphone.
+TEST(SoundStreamOnHungServer, SetupGivesUpAndSaysSo) {
+    PrivateSoundServer server({"module-null-sink sink_name=speaker"});
+    if (server.address().empty())
+        GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+    ScopedSoundServerAddress address(server.address());
+    server.freeze();
+    ofSoundStream stream;
+    stream.setDeviceID(kNoSuchAlsaDevice);
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    const bool opened = stream.setup(0, 1, 44100, 512, 1);
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(opened);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const std::vector<std::string> logged = logLines(errors);
+    ASSERT_EQ(logged.size(), 1u) << errors;
+    EXPECT_EQ(logged[0].rfind("[ error ] ofSoundStream: no microphone, going on without it; ", 0), 0u)
+        << logged[0];
+}
+
 } // namespace

@@ -100,6 +100,7 @@ PrivateSoundServer::PrivateSoundServer(const std::vector<std::string>& modules) 
 PrivateSoundServer::~PrivateSoundServer() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT); // a frozen one takes the signal once it goes on
         waitpid(pid_, nullptr, 0);
     }
     if (!folder_.empty()) {
@@ -155,6 +156,11 @@ void PrivateSoundServer::crash() {
         waitpid(pid_, nullptr, 0);
         pid_ = 0;
     }
+}
+
+void PrivateSoundServer::freeze() {
+    if (pid_ > 0)
+        kill(pid_, SIGSTOP);
 }
 
 ScopedSoundServerAddress::ScopedSoundServerAddress(const std::string& address) {

@@ -25,6 +25,8 @@ class PrivateSoundServer {
     bool waitForRecordingStreams(int count, int limitMillis = 10000) const;
     // Kills the server at once (SIGKILL), as a crash would: its clients are cut off mid-stream.
     void crash();
+    // Stops the server (SIGSTOP), as a hung one: its socket takes connections, but nothing answers.
+    void freeze();
 
   private:
     std::string folder_;
