@@ -39,6 +39,11 @@ constexpr int failedReadsMeaningLost = 4;
 // too); once the program is asked to end, it waits only as long as any device gets at exit.
 constexpr std::chrono::seconds openWait{5};
 
+// Stopping waits for the read in progress. It is not on the way out, so it gives a slow device (or a
+// busy machine's sound server) more time than closing at exit does, and leaves behind only one that
+// does not answer at all.
+constexpr std::chrono::milliseconds stopWait{1000};
+
 bool isCompiledIn(RtAudio::Api api) {
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);
@@ -231,10 +236,8 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
     if (answered) {
         ofLogError("ofSoundStream") << missing << ", going on without it; tried " << opening->tried;
     } else {
-        // A stream the opener gets after all goes nowhere, and it closes it.
-        feed->setReceiver(nullptr);
-        feed_ = std::make_shared<Feed>();
-        feed_->receiver.store(receiver_);
+        // A stream the opener gets after all is closed by it.
+        leaveFeedBehind();
         ofLogError("ofSoundStream") << missing << ", going on without it; the audio system did not answer";
     }
     return false;
@@ -315,28 +318,32 @@ void ofSoundStream::start() {
 
 void ofSoundStream::stop() {
     if (device_ && device_->audio->isStreamRunning())
-        runOnDevice(&Device::stop, "stop");
+        runOnDevice(&Device::stop, "stop", stopWait);
 }
 
 void ofSoundStream::close() {
-    if (device_ && runOnDevice(&Device::close, "close"))
+    if (device_ && runOnDevice(&Device::close, "close", ofDeviceThread::exitWait))
         device_.reset();
 }
 
 // The device thread holds the stream too: a stream left behind is closed by it, if it ever gets past
 // the call it is stuck in, and the feed lives as long as that stream.
-bool ofSoundStream::runOnDevice(void (Device::*step)(), const char* doing) {
+bool ofSoundStream::runOnDevice(void (Device::*step)(), const char* doing, std::chrono::milliseconds limit) {
     ofDeviceThread worker([device = device_, step] { ((*device).*step)(); });
-    if (worker.waitFor(ofDeviceThread::exitWait))
+    if (worker.waitFor(limit))
         return true;
     ofLogWarning("ofSoundStream") << device_->feed->device() << " did not " << doing << " within "
-                                  << ofDeviceThread::exitWait.count() << " ms; left behind";
-    feed_->setReceiver(nullptr);
+                                  << limit.count() << " ms; left behind";
     device_.reset();
-    // The receiver stays for the next setup.
+    leaveFeedBehind();
+    return false;
+}
+
+// A stream left behind keeps its feed, now leading nowhere; the receiver stays for the next setup.
+void ofSoundStream::leaveFeedBehind() {
+    feed_->setReceiver(nullptr);
     feed_ = std::make_shared<Feed>();
     feed_->receiver.store(receiver_);
-    return false;
 }
 
 void ofSoundStream::deliverInput(float* samples, int bufferSize, int nChannels) {

@@ -1,15 +1,16 @@
 #pragma once
 #include "ofBaseSound.h"
 
+#include <chrono>
 #include <memory>
 
 // A microphone (and speaker) stream of 32-bit float samples on the audio system's own thread.
 // The receiver is handed each input block on that thread; until one is set, blocks are dropped.
 //
 // A device or sound server can stall in a call that never returns (a microphone that delivers
-// nothing keeps the audio system inside its read). Stopping and closing therefore wait for it only
-// as long as ofDeviceThread::exitWait: past that the stream is left behind, to finish closing if the
-// device ever answers, and this object goes on without one.
+// nothing keeps the audio system inside its read). Closing therefore waits for it only as long as
+// ofDeviceThread::exitWait, and stopping a second: past that the stream is left behind, to finish
+// closing if the device ever answers, and this object goes on without one.
 class ofSoundStream {
   public:
     ofSoundStream();
@@ -50,7 +51,8 @@ class ofSoundStream {
 
     static int onAudioBlock(void* output, void* input, unsigned int frames, double streamTime,
                             unsigned int status, void* feed);
-    bool runOnDevice(void (Device::*step)(), const char* doing);
+    bool runOnDevice(void (Device::*step)(), const char* doing, std::chrono::milliseconds limit);
+    void leaveFeedBehind();
 
     std::shared_ptr<Device> device_;
     std::shared_ptr<Feed> feed_;

@@ -361,15 +361,18 @@ std::string openOn(const PrivateSoundServer& server, ofSoundStream& stream, ofBa
     return server.waitForRecordingStreams(1) ? "" : "the server never had it recording";
 }
 
-// Stopping or closing waits for the stalled stream only so long, then leaves it behind, with a
-// warning, and hands its receiver nothing more. Once the microphone answers, the stream left behind
-// ends its read, stops and closes of its own.
+// Stopping or closing waits for the stalled stream only so long (closing as long as any device gets
+// at exit, stopping, which is not on the way out, a second), then leaves it behind, with a warning,
+// and hands its receiver nothing more. Once the microphone answers, the stream left behind ends its
+// read, stops and closes of its own.
 TEST(SoundStreamOnStalledMicrophone, StopAndCloseLeaveItBehindAndItClosesOnceItAnswers) {
     struct Case {
         const char* call;
         void (ofSoundStream::*step)();
+        std::chrono::milliseconds wait;
     };
-    for (const Case& c : {Case{"close", &ofSoundStream::close}, Case{"stop", &ofSoundStream::stop}}) {
+    for (const Case& c : {Case{"close", &ofSoundStream::close, ofDeviceThread::exitWait},
+                          Case{"stop", &ofSoundStream::stop, std::chrono::milliseconds(1000)}}) {
         SCOPED_TRACE(c.call);
         PrivateSoundServer server(kStalledMicrophone);
         if (server.address().empty())
@@ -390,10 +393,9 @@ TEST(SoundStreamOnStalledMicrophone, StopAndCloseLeaveItBehindAndItClosesOnceItA
         stream.close();
         const std::string printed = testing::internal::GetCapturedStdout();
 
-        EXPECT_LT(took, std::chrono::seconds(1)) << "it waited for the microphone";
+        EXPECT_LT(took, c.wait + std::chrono::seconds(1)) << "it waited for the microphone";
         EXPECT_EQ(printed, std::string("[warning] ofSoundStream: the microphone did not ") + c.call +
-                               " within " + std::to_string(ofDeviceThread::exitWait.count()) +
-                               " ms; left behind\n");
+                               " within " + std::to_string(c.wait.count()) + " ms; left behind\n");
         speakInto(server.folder() + "/microphone", 1.0f, 20 * 512);
         EXPECT_TRUE(server.waitForRecordingStreams(0)) << "the stream left behind never closed";
         EXPECT_EQ(input.blocks.load(), blocksAtReturn) << "a block reached the receiver after " << c.call;
