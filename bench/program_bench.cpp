@@ -1,15 +1,22 @@
 // The real program as a person starts and ends it: from the start of the process to its first menu
 // frame on the screen, and from Escape or a termination signal to the end of the process. A small
 // library preloaded into the program (probe/FrameProbe.c) reports the first swap and presses Escape.
+// Start-up is also measured with one picture of the data folder replaced by a file whose header
+// claims far more than the file holds: the time and memory that one picture can add.
+#include "PictureClaims.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +33,47 @@ std::string besideThisProgram(const char* name) {
     return (std::filesystem::path(self).parent_path() / name).string();
 }
 
+// A copy of the program beside a data folder of its own, a copy of the real one: the program reads
+// data/ beside its executable. Removed when it goes.
+class ProgramCopy {
+  public:
+    ProgramCopy() {
+        char pattern[] = "/tmp/quillmere-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        folder_ = pattern;
+        namespace fs = std::filesystem;
+        const fs::path original = fs::path(besideThisProgram("quillmere")).parent_path();
+        std::error_code failed;
+        fs::copy_file(original / "quillmere", folder_ / "quillmere", failed);
+        if (!failed)
+            fs::copy(original / "data", folder_ / "data", fs::copy_options::recursive, failed);
+        copied_ = !failed;
+    }
+    ~ProgramCopy() {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+    bool made() const { return copied_; }
+    std::string program() const { return (folder_ / "quillmere").string(); }
+    void writeData(const std::string& name, const std::string& bytes) const {
+        std::ofstream(folder_ / "data" / name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+  private:
+    std::filesystem::path folder_;
+    bool copied_ = false;
+};
+
 class ProbedProgram {
   public:
-    // Starts bin/quillmere on SDL's offscreen driver, with no sound device and no sound server.
-    bool start() {
+    // Starts bin/quillmere, or the program given, on SDL's offscreen driver, with no sound device and
+    // no sound server.
+    bool start(const std::string& program = besideThisProgram("quillmere")) {
         int report[2], commands[2];
         if (pipe(report) != 0 || pipe(commands) != 0)
             return false;
@@ -48,7 +92,6 @@ class ProbedProgram {
             setenv("LD_PRELOAD", QUILLMERE_FRAME_PROBE, 1);
             setenv("QUILLMERE_PROBE_REPORT_FD", std::to_string(report[1]).c_str(), 1);
             setenv("QUILLMERE_PROBE_COMMAND_FD", std::to_string(commands[0]).c_str(), 1);
-            const std::string program = besideThisProgram("quillmere");
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -70,11 +113,11 @@ class ProbedProgram {
             close(commands_);
     }
 
-    // The time from the process's start to its first swap; negative if none came within a minute.
+    // The time from the process's start to its first swap; negative if none came within two minutes.
     double secondsToFirstFrame() {
         pollfd shown{report_, POLLIN, 0};
         char frame;
-        if (poll(&shown, 1, 60000) != 1 || read(report_, &frame, 1) != 1)
+        if (poll(&shown, 1, 120000) != 1 || read(report_, &frame, 1) != 1)
             return -1;
         return std::chrono::duration<double>(Clock::now() - started_).count();
     }
@@ -88,36 +131,75 @@ class ProbedProgram {
     // Waits for the end; whether it ended by itself with status 0.
     bool endedWell() {
         int status = 0;
-        const bool waited = waitpid(child_, &status, 0) == child_;
+        rusage usage{};
+        const bool waited = wait4(child_, &status, 0, &usage) == child_;
         child_ = 0;
+        peakResidentKiB_ = waited ? usage.ru_maxrss : 0;
         return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // The ended process's largest resident memory.
+    double peakResidentMiB() const { return peakResidentKiB_ / 1024.0; }
 
   private:
     pid_t child_ = 0;
     int report_ = -1;
     int commands_ = -1;
+    long peakResidentKiB_ = 0;
     Clock::time_point started_;
 };
 
-void startUpToFirstFrame(benchmark::State& state) {
+// The program from its start to its first frame, then ended by a termination signal; its peak
+// resident memory over the run goes in the counter "peak_MiB" (the largest of the iterations).
+void measureStartUp(benchmark::State& state, const std::string& program) {
+    double peak = 0;
     for (auto _ : state) {
-        ProbedProgram program;
-        if (!program.start()) {
+        ProbedProgram probed;
+        if (!probed.start(program)) {
             state.SkipWithError("the program did not start");
             break;
         }
-        const double seconds = program.secondsToFirstFrame();
+        const double seconds = probed.secondsToFirstFrame();
         if (seconds < 0) {
             state.SkipWithError("no frame came");
             break;
         }
         state.SetIterationTime(seconds);
-        program.signal(SIGTERM);
-        program.endedWell();
+        probed.signal(SIGTERM);
+        probed.endedWell();
+        peak = std::max(peak, probed.peakResidentMiB());
     }
+    state.counters["peak_MiB"] = peak;
+}
+
+void startUpToFirstFrame(benchmark::State& state) {
+    measureStartUp(state, besideThisProgram("quillmere"));
 }
 BENCHMARK(startUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with one picture replaced by a few hundred bytes that claim a huge picture: a baseline
+// JPEG of 25000 x 25000 pixels, or a progressive one of 12000 x 12000 (whose decoder keeps every
+// coefficient of the whole picture), saved as a portrait, a shape or a menu picture.
+void startUpWithAHugeClaim(benchmark::State& state, const char* name, unsigned side, bool progressive) {
+    ProgramCopy copy;
+    if (!copy.made()) {
+        state.SkipWithError("no copy of the program");
+        return;
+    }
+    copy.writeData(name, pictureClaims::jpegClaiming(side, side, progressive));
+    measureStartUp(state, copy.program());
+}
+BENCHMARK_CAPTURE(startUpWithAHugeClaim, baseline25000AsPortrait, "portraits/Ada.jpg", 25000, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(startUpWithAHugeClaim, baseline25000AsShape, "Circle.png", 25000, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(startUpWithAHugeClaim, progressive12000AsMenuPicture, "flowSplash.png", 12000, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // From the key or the signal to the end of the process, once the menu is on the screen.
 void exitBy(benchmark::State& state, bool escape) {

@@ -1,5 +1,6 @@
 #include "OffscreenApp.h"
 #include "OutputCapture.h"
+#include "PictureClaims.h"
 #include "SharedData.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
@@ -68,33 +69,6 @@ std::string playersFileMissing() {
 
 std::string playersFileError(const std::string& message) {
     return "[ error ] ofxJSONElement::openLocal: Unable to parse Users.json: " + message + "\n";
-}
-
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t value) {
-    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-}
-
-std::string pngChunk(const std::string& type, const std::string& data) {
-    return bigEndian(std::uint32_t(data.size())) + type + data + bigEndian(crc32(type + data));
-}
-
-// A well-formed start of a PNG whose header claims the given size, in a few dozen bytes.
-std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
-    const std::string colourEightBit = {8, 2, 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           pngChunk("IHDR", bigEndian(width) + bigEndian(height) + colourEightBit) +
-           pngChunk("IDAT", std::string("\x78\x9c\x62\x00\x00\x00\xff\xff", 8)) + pngChunk("IEND", "");
 }
 
 int largestTexture() {
@@ -469,8 +443,8 @@ std::vector<BadDataCase> badDataCases() {
         {"PicturesWhoseHeadersClaimBillionsOfPixels", DataFolder::copyOfTheReal,
          [](const DataFolder& data) {
              data.write("portraits/Ada.jpg", "P6\n60000 60000\n255\n");
-             data.write("Circle.png", pngClaiming(100000, 100000));
-             data.write("flowSplash.png", pngClaiming(100000, 100000));
+             data.write("Circle.png", pictureClaims::pngClaiming(100000, 100000));
+             data.write("flowSplash.png", pictureClaims::pngClaiming(100000, 100000));
          },
          [] {
              return std::vector<std::string>{noCamera(), portraitMissing("Ada"), imageError("Circle.png"),
