@@ -178,7 +178,8 @@ BENCHMARK(startUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 // The same with one picture replaced by a few hundred bytes that claim a huge picture: a baseline
 // JPEG of 25000 x 25000 pixels, or a progressive one of 12000 x 12000 (whose decoder keeps every
-// coefficient of the whole picture), saved as a portrait, a shape or a menu picture.
+// coefficient of the whole picture), saved as a portrait, a shape or a menu picture; and the most a
+// picture may cost, a portrait of 5280 x 5280 that is read whole, just within the memory limit.
 void startUpWithAHugeClaim(benchmark::State& state, const char* name, unsigned side, bool progressive) {
     ProgramCopy copy;
     if (!copy.made()) {
@@ -197,6 +198,10 @@ BENCHMARK_CAPTURE(startUpWithAHugeClaim, baseline25000AsShape, "Circle.png", 250
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(startUpWithAHugeClaim, progressive12000AsMenuPicture, "flowSplash.png", 12000, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(startUpWithAHugeClaim, largestReadWhole5280AsPortrait, "portraits/Ada.jpg", 5280, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -6,9 +6,10 @@
 #include "ofUtils.h"
 
 #include <SDL.h>
-#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace {
@@ -39,6 +40,14 @@ int largestTextureSide() {
     return side;
 }
 
+// A limit in words: "80 MiB", or bytes where it is no whole number of MiB.
+std::string bytesInWords(std::size_t bytes) {
+    const std::size_t mebibyte = std::size_t(1) << 20;
+    if (bytes % mebibyte == 0)
+        return std::to_string(bytes / mebibyte) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 } // namespace
 
 int ofImage::channelsOf(ofImageType type) {
@@ -66,7 +75,7 @@ ofImage& ofImage::operator=(const ofImage& other) {
         return *this;
     }
     takeOwnedPixels(other.width, other.height, other.type);
-    std::memcpy(pixels, other.pixels, ownedPixels.size());
+    std::memcpy(pixels, other.pixels, byteCount());
     // A copy gets its own texture when it is first drawn, not when it is made.
     uploadPending = true;
     return *this;
@@ -79,15 +88,16 @@ ofImage::ofImage(ofImage&& other) noexcept {
 ofImage& ofImage::operator=(ofImage&& other) noexcept {
     if (this == &other)
         return *this;
-    bool external = other.pixels && other.pixels != other.ownedPixels.data();
+    const bool external = other.pixels && other.pixels != other.ownedPixels.get();
     ownedPixels = std::move(other.ownedPixels);
-    pixels = external ? other.pixels : (ownedPixels.empty() ? nullptr : ownedPixels.data());
+    ownedCapacity = other.ownedCapacity;
+    pixels = external || !other.pixels ? other.pixels : ownedPixels.get();
     width = other.width;
     height = other.height;
     type = other.type;
     texture = std::move(other.texture);
     uploadPending = other.uploadPending;
-    other.ownedPixels.clear();
+    other.ownedCapacity = 0;
     other.pixels = nullptr;
     other.width = other.height = 0;
     other.type = OF_IMAGE_UNDEFINED;
@@ -97,28 +107,41 @@ ofImage& ofImage::operator=(ofImage&& other) noexcept {
 
 bool ofImage::loadImage(const std::string& path) {
     const int largestSide = largestTextureSide();
-    const ofPictureFile file = ofPictureFile::read(ofToDataPath(path), largestSide);
-    bool loaded = !file.pixels.empty();
-    if (loaded) {
-        try {
+    bool loaded = false;
+    std::string scaling;
+    try {
+        ofPictureFile file = ofPictureFile::read(ofToDataPath(path), largestSide);
+        if (!file.pixels.empty()) {
             takeOwnedPixels(file.pixels.cols, file.pixels.rows, typeForChannels(file.pixels.channels()));
-            std::memcpy(pixels, file.pixels.data, ownedPixels.size());
-        } catch (const std::bad_alloc&) {
-            loaded = false;
+            std::memcpy(pixels, file.pixels.data, byteCount());
+            // Larger than the card can hold, it would draw as a plain rectangle; larger than the
+            // memory a picture may take to decode, it was read smaller.
+            if (file.scaled()) {
+                std::string why;
+                if (largestSide > 0 && (file.fileWidth > largestSide || file.fileHeight > largestSide))
+                    why = "the largest texture of " + std::to_string(largestSide);
+                if (file.reducedForMemory)
+                    why += (why.empty() ? "" : " and more than ") + bytesInWords(ofGetPictureMemoryLimit()) +
+                           " to decode";
+                scaling = std::to_string(file.fileWidth) + " x " + std::to_string(file.fileHeight) +
+                          " pixels, more than " + why + ": scaled down to " + std::to_string(width) + " x " +
+                          std::to_string(height);
+            }
+            // Not held twice while the texture is made.
+            file.pixels.release();
+            uploadPending = true;
+            loaded = uploadPendingPixels();
         }
+    } catch (const std::bad_alloc&) {
+        loaded = false;
     }
     if (!loaded) {
         ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << path << "\"";
         clear();
         return false;
     }
-    // Larger than the card can hold, it would draw as a plain rectangle.
-    if (file.scaled()) {
-        ofLogNotice("ofImage") << "loadImage(): \"" << path << "\" is " << file.fileWidth << " x "
-                               << file.fileHeight << " pixels, more than the largest texture of "
-                               << largestSide << ": scaled down to " << width << " x " << height;
-    }
-    update();
+    if (!scaling.empty())
+        ofLogNotice("ofImage") << "loadImage(): \"" << path << "\" is " << scaling;
     return true;
 }
 
@@ -128,7 +151,7 @@ void ofImage::allocate(int w, int h, ofImageType newType) {
         return;
     }
     takeOwnedPixels(w, h, newType);
-    std::fill(ownedPixels.begin(), ownedPixels.end(), 0);
+    std::memset(pixels, 0, byteCount());
     // Uploaded when first drawn or bound: a blank picture that is loaded over or never drawn
     // (a player's portrait before its file is read) costs no texture.
     uploadPending = true;
@@ -139,7 +162,6 @@ void ofImage::setFromExternalPixels(unsigned char* external, int w, int h, ofIma
         clear();
         return;
     }
-    ownedPixels.clear();
     pixels = external;
     width = w;
     height = h;
@@ -151,11 +173,21 @@ void ofImage::update() {
     uploadWhenPossible();
 }
 
-void ofImage::uploadWhenPossible() const {
+bool ofImage::uploadPendingPixels() const {
     if (!uploadPending || !glContextIsCurrent())
-        return;
-    texture.loadData(pixels, width, height, channelsOf(type));
+        return true;
     uploadPending = false;
+    return texture.loadData(pixels, width, height, channelsOf(type));
+}
+
+void ofImage::uploadWhenPossible() const {
+    // Tried once: a picture whose texture cannot be made draws nothing, rather than trying again
+    // every frame.
+    if (!uploadPendingPixels()) {
+        ofLogError("ofImage")
+            << "no texture for a " << width << " x " << height
+            << " picture (no memory for it, or larger than the card takes): it is not drawn";
+    }
 }
 
 void ofImage::draw(float x, float y) const {
@@ -175,8 +207,8 @@ ofTexture& ofImage::getTextureReference() {
 }
 
 void ofImage::clear() {
-    ownedPixels.clear();
-    ownedPixels.shrink_to_fit();
+    ownedPixels.reset();
+    ownedCapacity = 0;
     pixels = nullptr;
     width = height = 0;
     type = OF_IMAGE_UNDEFINED;
@@ -184,9 +216,20 @@ void ofImage::clear() {
     uploadPending = false;
 }
 
+std::size_t ofImage::byteCount() const {
+    return std::size_t(width) * height * channelsOf(type);
+}
+
 void ofImage::takeOwnedPixels(int w, int h, ofImageType newType) {
-    ownedPixels.resize(size_t(w) * h * channelsOf(newType));
-    pixels = ownedPixels.data();
+    const std::size_t bytes = std::size_t(w) * h * channelsOf(newType);
+    if (bytes > ownedCapacity) {
+        // Left as it was when there is no memory for the new room. Not zeroed: whoever asked for
+        // it writes all of it.
+        std::unique_ptr<unsigned char[]> room(new unsigned char[bytes]);
+        ownedPixels = std::move(room);
+        ownedCapacity = bytes;
+    }
+    pixels = ownedPixels.get();
     width = w;
     height = h;
     type = newType;

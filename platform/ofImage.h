@@ -1,8 +1,9 @@
 #pragma once
 #include "ofTexture.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 enum ofImageType {
     OF_IMAGE_GRAYSCALE = 0,
@@ -41,7 +42,7 @@ class ofImage {
     float getHeight() const { return float(height); }
     bool isAllocated() const { return pixels != nullptr; }
     // False while the picture uses a caller's buffer (setFromExternalPixels).
-    bool ownsPixels() const { return pixels != nullptr && pixels == ownedPixels.data(); }
+    bool ownsPixels() const { return pixels != nullptr && pixels == ownedPixels.get(); }
     ofImageType getImageType() const { return type; }
     int getChannels() const { return channelsOf(type); }
     unsigned char* getPixels() { return pixels; }
@@ -52,10 +53,16 @@ class ofImage {
     static int channelsOf(ofImageType type);
 
   private:
+    // Makes the pixels the picture's own, of that size, with whatever the room held before.
     void takeOwnedPixels(int w, int h, ofImageType newType);
+    std::size_t byteCount() const;
+    // Uploads pending pixels while a GL context is current; false when the texture cannot be made.
+    bool uploadPendingPixels() const;
     void uploadWhenPossible() const;
 
-    std::vector<unsigned char> ownedPixels;
+    // Room for pixels of the picture's own, kept while it uses a caller's buffer.
+    std::unique_ptr<unsigned char[]> ownedPixels;
+    std::size_t ownedCapacity = 0;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     ofImageType type = OF_IMAGE_UNDEFINED;

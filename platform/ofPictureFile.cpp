@@ -8,18 +8,28 @@
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // A phone photo is a few MiB; the largest picture that decodes within the memory limit fits too.
 constexpr std::size_t largestPictureFile = std::size_t(64) << 20;
-constexpr std::size_t defaultMemoryLimit = std::size_t(2) << 30;
-std::size_t memoryLimit = defaultMemoryLimit;
+std::size_t memoryLimit = ofPictureMemoryLimit;
 
-// What a header says the decoder will allocate.
+// What a header says a picture is, and so what decoding it allocates.
 struct Claim {
+    enum Format { none, png, jpeg };
+    Format format = none;
     std::uint64_t width = 0, height = 0;
-    std::uint64_t bytesPerPixel = 0; // 0: not a picture that is read
+    // PNG: the bytes a pixel takes decoded, at most four channels of one or two bytes.
+    std::uint64_t bytesPerPixel = 0;
+    // JPEG: its components' sampling factors, and whether it comes in more than one scan.
+    struct Component {
+        unsigned horizontal = 1, vertical = 1;
+    };
+    std::vector<Component> components;
+    bool severalScans = false;
 };
 
 std::uint64_t bigEndian16(const unsigned char* p) {
@@ -35,9 +45,12 @@ Claim pngClaim(const unsigned char* p, std::size_t size) {
     // The signature, then the header chunk: length, "IHDR", width, height, bit depth, ...
     if (size < 26 || std::memcmp(p, signature, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0)
         return {};
-    const bool deep = p[24] == 16;
-    // At most four channels, of two bytes each at 16 bits.
-    return {bigEndian32(p + 16), bigEndian32(p + 20), deep ? 8u : 4u};
+    Claim claim;
+    claim.format = Claim::png;
+    claim.width = bigEndian32(p + 16);
+    claim.height = bigEndian32(p + 20);
+    claim.bytesPerPixel = p[24] == 16 ? 8 : 4;
+    return claim;
 }
 
 bool startsFrame(unsigned char marker) {
@@ -51,7 +64,6 @@ Claim jpegClaim(const unsigned char* p, std::size_t size) {
         return {};
     Claim frame;
     bool sawFrame = false;
-    std::uint64_t components = 0;
     bool progressive = false;
     std::size_t i = 2;
     for (;;) {
@@ -68,21 +80,29 @@ Claim jpegClaim(const unsigned char* p, std::size_t size) {
             return {};
         const std::size_t length = std::size_t(bigEndian16(p + i));
         if (startsFrame(marker)) {
-            // Length, precision, height, width, component count.
+            // Length, precision, height, width, component count, then three bytes a component:
+            // its id, its sampling factors (horizontal in the high half) and its table.
             if (sawFrame || length < 8 || i + 8 > size)
                 return {};
             sawFrame = true;
             frame.height = bigEndian16(p + i + 3);
             frame.width = bigEndian16(p + i + 5);
-            components = p[i + 7];
+            const std::size_t components = p[i + 7];
+            if (length < 8 + 3 * components || i + 8 + 3 * components > size)
+                return {};
+            for (std::size_t c = 0; c < components; ++c) {
+                const unsigned char sampling = p[i + 8 + 3 * c + 1];
+                const unsigned horizontal = sampling >> 4, vertical = sampling & 15;
+                if (horizontal < 1 || horizontal > 4 || vertical < 1 || vertical > 4)
+                    return {};
+                frame.components.push_back({horizontal, vertical});
+            }
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         } else if (marker == 0xDA) {
-            if (!sawFrame || components == 0 || i + 3 > size)
+            if (!sawFrame || frame.components.empty() || i + 3 > size)
                 return {};
-            // Decoding takes a colour picture, plus a buffer of every coefficient, two bytes each,
-            // when the picture comes in more than one scan.
-            const bool severalScans = progressive || p[i + 2] < components;
-            frame.bytesPerPixel = 3 + (severalScans ? 2 * components : 0);
+            frame.format = Claim::jpeg;
+            frame.severalScans = progressive || p[i + 2] < frame.components.size();
             return frame;
         }
         if (length < 2)
@@ -91,11 +111,84 @@ Claim jpegClaim(const unsigned char* p, std::size_t size) {
     }
 }
 
-bool decodable(const Claim& claim) {
-    if (claim.bytesPerPixel == 0 || claim.width == 0 || claim.height == 0)
-        return false;
-    const std::uint64_t pixels = claim.width * claim.height;
-    return pixels <= ofLargestPicturePixels && pixels * claim.bytesPerPixel <= memoryLimit;
+std::uint64_t roundedUp(std::uint64_t n, std::uint64_t multiple) {
+    return (n + multiple - 1) / multiple * multiple;
+}
+
+// The largest reduction the decoder offers: JPEG reads at 1/2, 1/4 or 1/8 of its size directly.
+int largestReductionOf(const Claim& claim) {
+    return claim.format == Claim::jpeg ? 8 : 1;
+}
+
+// The bytes decoding takes when the picture is read at 1/reduction of its size.
+std::uint64_t decodingBytes(const Claim& claim, int reduction) {
+    const std::uint64_t width = (claim.width + reduction - 1) / reduction;
+    const std::uint64_t height = (claim.height + reduction - 1) / reduction;
+    if (claim.format == Claim::png)
+        return width * height * claim.bytesPerPixel;
+    // Grey or three colour channels; four components are converted to colour a row at a time.
+    std::uint64_t bytes = width * height * (claim.components.size() == 1 ? 1 : 3);
+    if (claim.severalScans) {
+        // The decoder keeps every 8 x 8 block of every component at full size, 64 coefficients of
+        // two bytes each; a component sampled at less than the largest factor has fewer blocks, and
+        // each component's blocks are rounded up to whole units of its sampling.
+        unsigned largestHorizontal = 1, largestVertical = 1;
+        for (const Claim::Component& c : claim.components) {
+            largestHorizontal = std::max(largestHorizontal, c.horizontal);
+            largestVertical = std::max(largestVertical, c.vertical);
+        }
+        for (const Claim::Component& c : claim.components) {
+            const std::uint64_t across =
+                (claim.width * c.horizontal + 8 * largestHorizontal - 1) / (8 * largestHorizontal);
+            const std::uint64_t down =
+                (claim.height * c.vertical + 8 * largestVertical - 1) / (8 * largestVertical);
+            bytes += roundedUp(across, c.horizontal) * roundedUp(down, c.vertical) * 64 * 2;
+        }
+    }
+    return bytes;
+}
+
+// The reduction to read the picture at: the smallest that fits both the largest side and the memory
+// limit, else the largest the decoder offers if that fits the limit (the picture is then scaled
+// down further after decoding); 0 when nothing fits the limit.
+struct Reading {
+    int reduction = 0;
+    bool forMemory = false;
+};
+
+Reading readingFor(const Claim& claim, int maxSide) {
+    if (claim.format == Claim::none || claim.width == 0 || claim.height == 0 ||
+        claim.width * claim.height > ofLargestPicturePixels)
+        return {};
+    const auto fitsSide = [&](int reduction) {
+        return maxSide <= 0 || ((claim.width + reduction - 1) / reduction <= std::uint64_t(maxSide) &&
+                                (claim.height + reduction - 1) / reduction <= std::uint64_t(maxSide));
+    };
+    const int largest = largestReductionOf(claim);
+    int bySide = 1;
+    while (bySide < largest && !fitsSide(bySide))
+        bySide *= 2;
+    for (int reduction = bySide; reduction <= largest; reduction *= 2) {
+        if (decodingBytes(claim, reduction) <= memoryLimit)
+            return {reduction, reduction > bySide};
+    }
+    return {};
+}
+
+int decodingFlags(int reduction) {
+    // The reduced modes convert to colour or grey as asked and turn the picture as its EXIF
+    // orientation says; any colour keeps a grey JPEG grey and a colour one colour, as the full-size
+    // read does, and the orientation is ignored, as it is there.
+    switch (reduction) {
+    case 2:
+        return cv::IMREAD_REDUCED_GRAYSCALE_2 | cv::IMREAD_ANYCOLOR | cv::IMREAD_IGNORE_ORIENTATION;
+    case 4:
+        return cv::IMREAD_REDUCED_GRAYSCALE_4 | cv::IMREAD_ANYCOLOR | cv::IMREAD_IGNORE_ORIENTATION;
+    case 8:
+        return cv::IMREAD_REDUCED_GRAYSCALE_8 | cv::IMREAD_ANYCOLOR | cv::IMREAD_IGNORE_ORIENTATION;
+    default:
+        return cv::IMREAD_UNCHANGED;
+    }
 }
 
 cv::Mat scaledToFit(const cv::Mat& picture, int maxSide) {
@@ -109,8 +202,19 @@ cv::Mat scaledToFit(const cv::Mat& picture, int maxSide) {
     return scaled;
 }
 
+// Blue-first to red-first in place, so a large picture is not held twice.
+void swapRedAndBlue(cv::Mat& picture) {
+    const int channels = picture.channels();
+    for (int row = 0; row < picture.rows; ++row) {
+        unsigned char* pixel = picture.ptr(row);
+        unsigned char* const end = pixel + std::size_t(picture.cols) * channels;
+        for (; pixel != end; pixel += channels)
+            std::swap(pixel[0], pixel[2]);
+    }
+}
+
 // Any depth to 8 bits, and the decoder's BGR(A) order to RGB(A); grey with alpha becomes RGBA.
-cv::Mat toEightBitRgbOrder(const cv::Mat& decoded) {
+cv::Mat toEightBitRgbOrder(cv::Mat decoded) {
     cv::Mat eightBit;
     switch (decoded.depth()) {
     case CV_8U:
@@ -127,6 +231,7 @@ cv::Mat toEightBitRgbOrder(const cv::Mat& decoded) {
         decoded.convertTo(eightBit, CV_8U);
         break;
     }
+    decoded.release();
     cv::Mat ordered;
     switch (eightBit.channels()) {
     case 1:
@@ -138,11 +243,9 @@ cv::Mat toEightBitRgbOrder(const cv::Mat& decoded) {
         cv::mixChannels(&eightBit, 1, &ordered, 1, fromTo, 4);
         break;
     }
-    case 3:
-        cv::cvtColor(eightBit, ordered, cv::COLOR_BGR2RGB);
-        break;
     default:
-        cv::cvtColor(eightBit, ordered, cv::COLOR_BGRA2RGBA);
+        ordered = eightBit;
+        swapRedAndBlue(ordered);
         break;
     }
     return ordered.isContinuous() ? ordered : ordered.clone();
@@ -150,8 +253,12 @@ cv::Mat toEightBitRgbOrder(const cv::Mat& decoded) {
 
 } // namespace
 
+std::size_t ofGetPictureMemoryLimit() {
+    return memoryLimit;
+}
+
 void ofSetPictureMemoryLimitForTests(std::size_t bytes) {
-    memoryLimit = bytes == 0 ? defaultMemoryLimit : bytes;
+    memoryLimit = bytes == 0 ? ofPictureMemoryLimit : bytes;
 }
 
 ofPictureFile ofPictureFile::read(const std::string& path, int maxSide) {
@@ -162,16 +269,21 @@ ofPictureFile ofPictureFile::read(const std::string& path, int maxSide) {
             return picture;
         auto* bytes = reinterpret_cast<unsigned char*>(file.bytes.data());
         const std::size_t size = file.bytes.size();
-        if (!decodable(pngClaim(bytes, size)) && !decodable(jpegClaim(bytes, size)))
+        Claim claim = pngClaim(bytes, size);
+        if (claim.format == Claim::none)
+            claim = jpegClaim(bytes, size);
+        const Reading reading = readingFor(claim, maxSide);
+        if (reading.reduction == 0)
             return picture;
-        cv::Mat decoded = cv::imdecode(cv::Mat(1, int(size), CV_8U, bytes), cv::IMREAD_UNCHANGED);
+        cv::Mat decoded = cv::imdecode(cv::Mat(1, int(size), CV_8U, bytes), decodingFlags(reading.reduction));
         file.bytes = std::string();
         if (decoded.empty())
             return picture;
-        picture.fileWidth = decoded.cols;
-        picture.fileHeight = decoded.rows;
+        picture.fileWidth = reading.reduction == 1 ? decoded.cols : int(claim.width);
+        picture.fileHeight = reading.reduction == 1 ? decoded.rows : int(claim.height);
+        picture.reducedForMemory = reading.forMemory;
         decoded = scaledToFit(decoded, maxSide);
-        picture.pixels = toEightBitRgbOrder(decoded);
+        picture.pixels = toEightBitRgbOrder(std::move(decoded));
     } catch (...) {
         // Whatever the decoder or the memory behind it throws, the file is one that cannot be read.
         picture = ofPictureFile();

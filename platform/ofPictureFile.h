@@ -6,13 +6,17 @@
 
 // Reading a picture file into pixels a picture can keep. Only PNG and JPEG are read, recognised by
 // their content whatever the file's name. The header is checked before the decoder sees the file,
-// so a picture that claims more pixels than can be decoded is refused without the decoder
-// allocating them; nothing the decoder throws escapes.
+// so what a picture may cost is bounded by what its header claims: one that claims more pixels
+// than can be decoded is refused without the decoder allocating them, and a JPEG too large to show
+// or to decode within the memory limit is decoded at a half, a quarter or an eighth of its size.
+// Nothing the decoder throws escapes.
 struct ofPictureFile {
     // 8-bit grey, RGB or RGBA, rows top to bottom, continuous; empty when the file could not be read.
     cv::Mat pixels;
     // The picture's own size, before any scaling.
     int fileWidth = 0, fileHeight = 0;
+    // Read smaller than the largest side alone asks, because of the memory limit.
+    bool reducedForMemory = false;
 
     // A picture wider or taller than maxSide (when above 0) is scaled down to fit, keeping its
     // aspect ratio.
@@ -22,6 +26,17 @@ struct ofPictureFile {
 
 // Pictures whose header claims more pixels than this are never decoded.
 constexpr std::size_t ofLargestPicturePixels = std::size_t(1) << 30;
-// Nor those whose decoding would take more memory than this, in bytes. The fuzz target lowers it so
-// each input stays quick; a value of 0 restores the default.
+
+// What decoding one picture may take, in bytes: its pixels at the size it is read at, plus the
+// coefficients a JPEG in several scans keeps for the whole picture. It is what a 12-megapixel phone
+// photo takes at its own size, progressive too (4032 x 3024 with colour at half resolution: 70 MiB),
+// with a little room. A larger JPEG is read at a half, a quarter or an eighth of its size, still
+// more pixels than a screen shows; a PNG over it is refused. With the picture's own copy and its
+// texture, and a player's two copies of a portrait, a load costs at most about four times this,
+// which a board with 1 GB can spare.
+constexpr std::size_t ofPictureMemoryLimit = std::size_t(80) << 20;
+
+// The limit in force: ofPictureMemoryLimit, or what a test set.
+std::size_t ofGetPictureMemoryLimit();
+// The fuzz target and the tests lower it so each input stays quick; a value of 0 restores it.
 void ofSetPictureMemoryLimitForTests(std::size_t bytes);

@@ -4,7 +4,9 @@
 #include "ofGL.h"
 #include "ofGraphics.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <opencv2/imgproc.hpp>
 #include <utility>
 
@@ -62,14 +64,43 @@ GLenum formatFor(int storedChannelCount) {
     return storedChannelCount == 1 ? GL_LUMINANCE : GL_RGBA;
 }
 
-// RGB rows widened to opaque RGBA; grows to the largest picture, then is reused.
-const unsigned char* widenedToRgba(const unsigned char* rgb, int w, int h) {
-    static std::vector<unsigned char> rgba;
-    rgba.resize(size_t(w) * h * 4);
-    const cv::Mat from(h, w, CV_8UC3, const_cast<unsigned char*>(rgb));
-    cv::Mat to(h, w, CV_8UC4, rgba.data());
-    cv::cvtColor(from, to, cv::COLOR_RGB2RGBA);
-    return rgba.data();
+// Pixels that need widening or clearing go to GL a strip of rows at a time through one scratch
+// buffer, which therefore never grows past this however large the picture; the camera's 320 x 240
+// pictures go in one strip.
+constexpr size_t stripBytes = size_t(1) << 20;
+
+std::vector<unsigned char>& stripScratch() {
+    static std::vector<unsigned char> scratch;
+    return scratch;
+}
+
+// Sends a w x h region at (x, y) of the bound texture a strip at a time: fill(row, rows, strip)
+// writes that many rows, from the region's row `row` on, into the strip in the stored format. False
+// when there is no memory for the scratch.
+template <class Fill> bool uploadInStrips(int x, int y, int w, int h, int stored, const Fill& fill) {
+    const size_t rowBytes = size_t(w) * stored;
+    const int rowsPerStrip = int(std::clamp<size_t>(stripBytes / rowBytes, 1, size_t(h)));
+    std::vector<unsigned char>& scratch = stripScratch();
+    try {
+        if (scratch.size() < rowsPerStrip * rowBytes)
+            scratch.resize(rowsPerStrip * rowBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int row = 0; row < h; row += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, h - row);
+        fill(row, rows, scratch.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + row, w, rows, formatFor(stored), GL_UNSIGNED_BYTE,
+                        scratch.data());
+    }
+    return true;
+}
+
+// One pixel of a picture with `channels` channels in the stored format: RGB gets opaque alpha.
+void storePixel(const unsigned char* pixel, int channels, unsigned char* stored) {
+    std::memcpy(stored, pixel, size_t(channels));
+    if (channels == 3)
+        stored[3] = 255;
 }
 
 void setTextureMatrixScale(float sx, float sy) {
@@ -108,7 +139,7 @@ ofTexture& ofTexture::operator=(ofTexture&& other) noexcept {
         std::swap(channels, other.channels);
         std::swap(storageWidth, other.storageWidth);
         std::swap(storageHeight, other.storageHeight);
-        std::swap(columnScratch, other.columnScratch);
+        std::swap(edgeScratch, other.edgeScratch);
     }
     return *this;
 }
@@ -128,10 +159,10 @@ void ofTexture::allocate(int w, int h, int channelCount) {
     allocateStorage(w, h, channelCount, true);
 }
 
-void ofTexture::allocateStorage(int w, int h, int channelCount, bool cleared) {
+bool ofTexture::allocateStorage(int w, int h, int channelCount, bool cleared) {
     if (w <= 0 || h <= 0 || !supportedChannels(channelCount)) {
         clear();
-        return;
+        return false;
     }
     if (name == 0) {
         GLuint id = 0;
@@ -146,17 +177,14 @@ void ofTexture::allocateStorage(int w, int h, int channelCount, bool cleared) {
     storageWidth = exact ? w : nextPowerOfTwo(w);
     storageHeight = exact ? h : nextPowerOfTwo(h);
     const int stored = storedChannels(channels);
-    columnScratch.assign(size_t(h + 1) * stored, 0);
-
-    // Black, and opaque unless the picture has its own alpha. Storage the next upload covers whole is
-    // left without content instead.
-    std::vector<unsigned char> zeros;
-    if (cleared || !exact) {
-        zeros.assign(size_t(storageWidth) * storageHeight * stored, 0);
-        if (channels == 3)
-            for (size_t alpha = 3; alpha < zeros.size(); alpha += 4)
-                zeros[alpha] = 255;
+    const bool padded = storageWidth != w || storageHeight != h;
+    try {
+        edgeScratch.assign(padded ? size_t(std::max(w, h)) * stored : 0, 0);
+    } catch (const std::bad_alloc&) {
+        clear();
+        return false;
     }
+
     GLenum format = formatFor(stored);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -164,26 +192,60 @@ void ofTexture::allocateStorage(int w, int h, int channelCount, bool cleared) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, storageWidth, storageHeight, 0, format, GL_UNSIGNED_BYTE,
-                 zeros.empty() ? nullptr : zeros.data());
+    // An error an earlier call left behind is not this one's: the GL reports storage it has no
+    // memory for (or a size larger than it takes) as an error, not by throwing.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, format, storageWidth, storageHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    bool made = glGetError() == GL_NO_ERROR;
+    // Black, and opaque unless the picture has its own alpha. Storage the next upload covers whole is
+    // left without content instead.
+    if (made && (cleared || padded)) {
+        const size_t rowBytes = size_t(storageWidth) * stored;
+        made = uploadInStrips(0, 0, storageWidth, storageHeight, stored,
+                              [&](int, int rows, unsigned char* strip) {
+                                  std::memset(strip, 0, rows * rowBytes);
+                                  if (channels == 3)
+                                      for (size_t alpha = 3; alpha < rows * rowBytes; alpha += 4)
+                                          strip[alpha] = 255;
+                              });
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (!made)
+        clear();
+    return made;
 }
 
-void ofTexture::loadData(const unsigned char* pixels, int w, int h, int channelCount) {
+bool ofTexture::loadData(const unsigned char* pixels, int w, int h, int channelCount) {
     if (!pixels || w <= 0 || h <= 0 || !supportedChannels(channelCount))
-        return;
-    if (name == 0 || w != width || h != height || channelCount != channels)
-        allocateStorage(w, h, channelCount, false);
+        return false;
+    if (name == 0 || w != width || h != height || channelCount != channels) {
+        if (!allocateStorage(w, h, channelCount, false))
+            return false;
+    }
     // Draws already queued with this texture show the pixels it had then.
     ofGraphicsDetail::flushIfUsing(name);
-    const unsigned char* stored = channels == 3 ? widenedToRgba(pixels, w, h) : pixels;
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, formatFor(storedChannels(channels)), GL_UNSIGNED_BYTE,
-                    stored);
-    replicateEdges(stored);
+    bool uploaded = true;
+    if (channels == 3) {
+        uploaded = uploadInStrips(0, 0, w, h, 4, [&](int row, int rows, unsigned char* strip) {
+            const cv::Mat from(rows, w, CV_8UC3, const_cast<unsigned char*>(pixels) + size_t(row) * w * 3);
+            cv::Mat to(rows, w, CV_8UC4, strip);
+            cv::cvtColor(from, to, cv::COLOR_RGB2RGBA);
+        });
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, formatFor(channels), GL_UNSIGNED_BYTE, pixels);
+    }
+    if (uploaded)
+        replicateEdges(pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (!uploaded) {
+        clear();
+        return false;
+    }
     ++uploadCount;
+    return true;
 }
 
 uint64_t ofGetTextureUploadCount() {
@@ -192,23 +254,24 @@ uint64_t ofGetTextureUploadCount() {
 
 // Copies the last column and row into the padding, so filtering at the picture's right and
 // bottom edges does not blend in the unused part of power-of-two storage.
-void ofTexture::replicateEdges(const unsigned char* stored) {
-    const int bytes = storedChannels(channels);
-    GLenum format = formatFor(bytes);
-    size_t rowBytes = size_t(width) * bytes;
+void ofTexture::replicateEdges(const unsigned char* pixels) {
+    const int stored = storedChannels(channels);
+    const GLenum format = formatFor(stored);
+    const size_t rowBytes = size_t(width) * channels;
     if (width < storageWidth) {
         for (int row = 0; row < height; ++row)
-            std::memcpy(&columnScratch[size_t(row) * bytes], stored + row * rowBytes + rowBytes - bytes,
-                        bytes);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, format, GL_UNSIGNED_BYTE,
-                        columnScratch.data());
+            storePixel(pixels + row * rowBytes + rowBytes - channels, channels,
+                       &edgeScratch[size_t(row) * stored]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, format, GL_UNSIGNED_BYTE, edgeScratch.data());
     }
     if (height < storageHeight) {
-        const unsigned char* lastRow = stored + (height - 1) * rowBytes;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, width, 1, format, GL_UNSIGNED_BYTE, lastRow);
+        const unsigned char* lastRow = pixels + (height - 1) * rowBytes;
+        for (int x = 0; x < width; ++x)
+            storePixel(lastRow + size_t(x) * channels, channels, &edgeScratch[size_t(x) * stored]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, width, 1, format, GL_UNSIGNED_BYTE, edgeScratch.data());
         if (width < storageWidth)
             glTexSubImage2D(GL_TEXTURE_2D, 0, width, height, 1, 1, format, GL_UNSIGNED_BYTE,
-                            lastRow + rowBytes - bytes);
+                            &edgeScratch[size_t(width - 1) * stored]);
     }
 }
 

@@ -18,7 +18,9 @@ class ofTexture {
     // Allocation clears the picture to zeros.
     void allocate(int w, int h, int channels);
     // Rows top to bottom, tightly packed. Reallocates only when the size or channel count changes.
-    void loadData(const unsigned char* pixels, int w, int h, int channels);
+    // False, with the texture left empty, when the GL cannot make storage of that size (no memory,
+    // or larger than it takes).
+    bool loadData(const unsigned char* pixels, int w, int h, int channels);
 
     // At the picture's own size, or stretched to w x h; honours the rect mode; tinted by the
     // current colour.
@@ -43,13 +45,15 @@ class ofTexture {
 
   private:
     // `cleared` false leaves storage the picture fills exactly without content until it is loaded.
-    void allocateStorage(int w, int h, int channels, bool cleared);
-    void replicateEdges(const unsigned char* stored);
+    // False, with the texture left empty, when the storage cannot be made.
+    bool allocateStorage(int w, int h, int channels, bool cleared);
+    void replicateEdges(const unsigned char* pixels);
 
     unsigned int name = 0;
     int width = 0, height = 0, channels = 0;
     int storageWidth = 0, storageHeight = 0;
-    std::vector<unsigned char> columnScratch;
+    // The last column or row in the stored format, for power-of-two storage's padding.
+    std::vector<unsigned char> edgeScratch;
 };
 
 // Every picture loadData has sent to a texture since start: the difference across a frame is its

@@ -613,6 +613,63 @@ std::vector<BadDataCase> badDataCases() {
          },
          nullptr},
 
+        {"FilesOfAFewHundredBytesClaimingHugePictures", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             ASSERT_GE(largestTexture(), 3125) << "the largest texture these lines are written for";
+             data.write("portraits/Ada.jpg", pictureClaims::jpegClaiming(25000, 25000, false));
+             data.write("Circle.png", pictureClaims::jpegClaiming(12000, 12000, true));
+         },
+         [] {
+             // Read at an eighth of its size: at a quarter it would take 117 MB. Progressive, every
+             // coefficient of the whole picture would be kept: 864 MB at any reduction.
+             return std::vector<std::string>{
+                 noCamera(),
+                 "[notice ] ofImage: loadImage(): \"portraits/Ada.jpg\" is 25000 x 25000 pixels, more than "
+                 "the largest texture of " +
+                     std::to_string(largestTexture()) +
+                     " and more than 80 MiB to decode: scaled down to 3125 x 3125\n" + portraitLoaded("Ada"),
+                 imageError("Circle.png")};
+         },
+         [](const SharedData& shared) {
+             EXPECT_EQ(shared.users.at(0).portrait.getWidth(), 3125);
+             EXPECT_EQ(shared.users.at(0).portrait.getHeight(), 3125);
+             EXPECT_FALSE(shared.shapes[0].isAllocated());
+         },
+         [](const std::string& mode, const Frame& frame, const SharedData&) {
+             if (mode == "soundWheel") {
+                 // The few bytes there are decode to mid grey, which the heart's hole shows.
+                 EXPECT_GT(pixelsNear(frame, ofColor(128, 128, 128)), 1000u);
+             }
+         }},
+
+        {"PicturesOfMillionsOfPixels", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             // A phone photo as a portrait, progressive even, and a full-HD menu picture: each loads
+             // at its own size.
+             ASSERT_TRUE(cv::imwrite(data.path("portraits/Ada.jpg"),
+                                     cv::Mat(3000, 4000, CV_8UC3, cv::Scalar(40, 170, 220)),
+                                     {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+             ASSERT_TRUE(cv::imwrite(data.path("flowSplash.png"),
+                                     cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(200, 90, 30))));
+         },
+         [] {
+             return std::vector<std::string>{noCamera(), portraitLoaded("Ada")};
+         },
+         [](const SharedData& shared) {
+             EXPECT_EQ(shared.users.at(0).portrait.getWidth(), 4000);
+             EXPECT_EQ(shared.users.at(0).portrait.getHeight(), 3000);
+         },
+         [](const std::string& mode, const Frame& frame, const SharedData&) {
+             if (mode == "splash") {
+                 // The flow button's top-left corner, away from its label.
+                 const int margin = W / 100;
+                 EXPECT_EQ(frame.at(margin + 4, H / 2 - margin + 4), ofColor(30, 90, 200));
+             }
+             if (mode == "soundWheel") {
+                 EXPECT_GT(pixelsNear(frame, ofColor(220, 170, 40)), 1000u) << "Ada's portrait shows";
+             }
+         }},
+
         {"CameraThatDeliversNothing", DataFolder::copyOfTheReal, nullptr,
          [] { return std::vector<std::string>{noCamera()}; },
          [](const SharedData& shared) {

@@ -119,37 +119,102 @@ TEST_F(Pictures, FailedLoadLogsTheErrorAndLeavesThePictureEmpty) {
     }
 }
 
+// A JPEG of the picture with an EXIF orientation that asks for a quarter turn clockwise.
+std::vector<unsigned char> jpegToBeTurned(const cv::Mat& picture) {
+    std::vector<unsigned char> bytes;
+    cv::imencode(".jpg", picture, bytes);
+    const unsigned char exif[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                                  0x2A, 0,    8, 0,  0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                                  1,    0,    0, 0,  6,   0,   0,   0,   0,    0,    0,   0};
+    bytes.insert(bytes.begin() + 2, std::begin(exif), std::end(exif));
+    return bytes;
+}
+
 // Only PNG and JPEG are decoded, and only when what their header claims fits in the memory a
-// decoder may take: an 8-bit PNG up to four bytes a pixel, a 16-bit one eight; a JPEG three, and
-// two more per component when it comes in several scans (the decoder then keeps every coefficient).
-TEST_F(Pictures, OnlyPngAndJpegDecodeAndOnlyWithinTheMemoryLimit) {
-    struct Case {
-        const char* file;
+// decoder may take: an 8-bit PNG up to four bytes a pixel, a 16-bit one eight; a JPEG one byte a
+// pixel when grey and three in colour, plus, when it comes in several scans, two bytes for every
+// coefficient of every component at that component's own resolution. A JPEG that does not fit is
+// read at a half, a quarter or an eighth of its size, as the full-size read does otherwise: grey
+// stays grey and no EXIF orientation turns it; one whose coefficients alone do not fit is refused.
+TEST_F(Pictures, OnlyPngAndJpegDecodeAndAJpegOverTheMemoryLimitIsReadSmaller) {
+    const cv::Mat colour(100, 100, CV_8UC3, cv::Scalar(10, 200, 30));
+    cv::Mat wide(100, 200, CV_8UC3, cv::Scalar(0, 0, 255));
+    const std::vector<unsigned char> turned = jpegToBeTurned(wide);
+    std::ofstream(path("turned.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(turned.data()), std::streamsize(turned.size()));
+    struct File {
+        const char* name;
         cv::Mat picture;
         std::vector<int> parameters;
-        bool loads;
-        bool loadsWithinTheLimit;
     };
-    const cv::Mat colour(100, 100, CV_8UC3, cv::Scalar(10, 200, 30));
+    const File files[] = {
+        {"grey.png", cv::Mat(100, 100, CV_8UC1, cv::Scalar(90)), {}},
+        {"deep.png", cv::Mat(100, 100, CV_16UC3, cv::Scalar(0, 9000, 0)), {}},
+        {"baseline.jpg", colour, {}},
+        // Colour at half the resolution in both directions, the encoder's default.
+        {"progressive.jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+        {"grey.jpg", cv::Mat(100, 100, CV_8UC1, cv::Scalar(77)), {}},
+        {"picture.bmp", colour, {}},
+        {"picture.ppm", colour, {}},
+    };
+    for (const File& f : files)
+        ASSERT_TRUE(cv::imwrite(path(f.name), f.picture, f.parameters)) << f.name;
+
+    struct Case {
+        const char* file;
+        std::size_t limit; // bytes; 0 for the usual limit
+        int width, height; // 0 when it is refused
+        ofImageType type;
+        std::vector<int> firstPixel;
+        bool readSmaller; // than the file's own size, with a notice
+    };
+    const std::vector<int> green = {30, 200, 10};
     const Case cases[] = {
-        {"grey.png", cv::Mat(100, 100, CV_8UC1, cv::Scalar(90)), {}, true, true},
-        {"deep.png", cv::Mat(100, 100, CV_16UC3, cv::Scalar(0, 9000, 0)), {}, true, false},
-        {"baseline.jpg", colour, {}, true, true},
-        {"progressive.jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}, true, false},
-        {"picture.bmp", colour, {}, false, false},
-        {"picture.ppm", colour, {}, false, false},
+        {"grey.png", 50000, 100, 100, OF_IMAGE_GRAYSCALE, {90}, false},
+        {"deep.png", 0, 100, 100, OF_IMAGE_COLOR, {0, 35, 0}, false},
+        {"deep.png", 50000, 0, 0, OF_IMAGE_UNDEFINED, {}, false},
+        {"baseline.jpg", 30000, 100, 100, OF_IMAGE_COLOR, green, false},
+        {"baseline.jpg", 29999, 50, 50, OF_IMAGE_COLOR, green, true},
+        {"baseline.jpg", 1875, 25, 25, OF_IMAGE_COLOR, green, true},
+        {"baseline.jpg", 507, 13, 13, OF_IMAGE_COLOR, green, true},
+        {"baseline.jpg", 506, 0, 0, OF_IMAGE_UNDEFINED, {}, false},
+        // 196 blocks of brightness and 49 of each colour, 128 bytes each: 37632 bytes.
+        {"progressive.jpg", 0, 100, 100, OF_IMAGE_COLOR, green, false},
+        {"progressive.jpg", 67632, 100, 100, OF_IMAGE_COLOR, green, false},
+        {"progressive.jpg", 50000, 50, 50, OF_IMAGE_COLOR, green, true},
+        {"progressive.jpg", 38139, 13, 13, OF_IMAGE_COLOR, green, true},
+        {"progressive.jpg", 38138, 0, 0, OF_IMAGE_UNDEFINED, {}, false},
+        {"grey.jpg", 9999, 50, 50, OF_IMAGE_GRAYSCALE, {77}, true},
+        {"turned.jpg", 0, 200, 100, OF_IMAGE_COLOR, {255, 0, 0}, false},
+        {"turned.jpg", 59999, 100, 50, OF_IMAGE_COLOR, {255, 0, 0}, true},
+        {"picture.bmp", 0, 0, 0, OF_IMAGE_UNDEFINED, {}, false},
+        {"picture.ppm", 0, 0, 0, OF_IMAGE_UNDEFINED, {}, false},
     };
-    const std::size_t limit = 50000; // bytes: 5 a pixel here
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ASSERT_TRUE(cv::imwrite(path(c.file), c.picture, c.parameters));
+        SCOPED_TRACE(::testing::Message() << c.file << " within " << c.limit << " bytes");
         ofImage picture;
+        ofSetPictureMemoryLimitForTests(c.limit);
+        ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(picture.loadImage(c.file), c.loads) << "within the usual limit";
-        ofSetPictureMemoryLimitForTests(limit);
-        EXPECT_EQ(picture.loadImage(c.file), c.loadsWithinTheLimit) << "within " << limit << " bytes";
-        ofSetPictureMemoryLimitForTests(0);
+        const bool loaded = picture.loadImage(c.file);
+        const std::string notice = ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStderr();
+        ofSetPictureMemoryLimitForTests(0);
+        EXPECT_EQ(loaded, c.width > 0);
+        EXPECT_EQ(picture.getWidth(), c.width);
+        EXPECT_EQ(picture.getHeight(), c.height);
+        EXPECT_EQ(picture.getImageType(), c.type);
+        for (std::size_t i = 0; i < c.firstPixel.size() && picture.isAllocated(); ++i)
+            EXPECT_NEAR(picture.getPixels()[i], c.firstPixel[i], 8) << "channel " << i;
+        if (c.readSmaller) {
+            EXPECT_NE(notice.find("pixels, more than " + std::to_string(c.limit) +
+                                  " bytes to decode: scaled down to " + std::to_string(c.width) + " x " +
+                                  std::to_string(c.height) + "\n"),
+                      std::string::npos)
+                << notice;
+        } else {
+            EXPECT_EQ(notice, "");
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -106,6 +107,44 @@ TEST_F(PictureUpload, AColourPictureNotLoadedYetIsOpaqueBlack) {
         EXPECT_EQ(OffscreenApp::readPixel(10, 10), ofColor(255, 255, 255));
     }
     ofTexture::forcePowerOfTwoStorage(false);
+}
+
+// Storage the GL cannot make (here wider than it takes; on the board also one it has no memory
+// for) leaves the texture empty: nothing is drawn, a picture says so once, and the texture takes a
+// picture it can hold afterwards.
+TEST_F(PictureUpload, APictureTheGlCannotHoldDrawsNothingAndSaysSoOnce) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    std::vector<unsigned char> tooWide(size_t(largest + 1) * 3, 200);
+    for (bool powerOfTwo : {false, true}) {
+        SCOPED_TRACE(powerOfTwo ? "power-of-two storage" : "exact storage");
+        ofTexture::forcePowerOfTwoStorage(powerOfTwo);
+        ofTexture texture;
+        EXPECT_FALSE(texture.loadData(tooWide.data(), largest + 1, 1, 3));
+        EXPECT_FALSE(texture.isAllocated());
+        ofClearToBackground();
+        ofSetColor(255);
+        texture.draw(0, 0, W, H);
+        EXPECT_EQ(OffscreenApp::readPixel(W / 2, H / 2), ofColor(255, 255, 255));
+
+        const std::vector<unsigned char> grey(4 * 2, 90);
+        EXPECT_TRUE(texture.loadData(grey.data(), 4, 2, 1));
+        texture.draw(0, 0, W, H);
+        EXPECT_EQ(OffscreenApp::readPixel(W / 2, H / 2), ofColor(90, 90, 90));
+    }
+    ofTexture::forcePowerOfTwoStorage(false);
+
+    ofImage picture;
+    picture.setFromExternalPixels(tooWide.data(), largest + 1, 1, OF_IMAGE_COLOR);
+    ::testing::internal::CaptureStderr();
+    picture.update();
+    ofClearToBackground();
+    picture.draw(0, 0, W, H);
+    picture.draw(0, 0, W, H);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[ error ] ofImage: no texture for a " + std::to_string(largest + 1) +
+                  " x 1 picture (no memory for it, or larger than the card takes): it is not drawn\n");
+    EXPECT_EQ(OffscreenApp::readPixel(W / 2, H / 2), ofColor(255, 255, 255));
 }
 
 class DisplayPicture : public ::testing::Test {
