@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -17,6 +18,8 @@ const char* const largestDocumentText = "32 MiB";
 
 // Editors on some systems start UTF-8 text with it; the parser would take it for a syntax error.
 const char utf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+const char* const noMemory = "no memory left to read it";
 
 // What the parser throws (nesting deeper than it allows, no memory left) reads like its own errors.
 bool parse(const std::string& text, Json::Value& parsed, std::string& errors) {
@@ -32,6 +35,8 @@ bool parse(const std::string& text, Json::Value& parsed, std::string& errors) {
             return true;
         }
         errors = reader.getFormattedErrorMessages();
+    } catch (const std::bad_alloc&) {
+        errors = noMemory;
     } catch (const std::exception& e) {
         errors = e.what();
     } catch (...) {
@@ -45,16 +50,23 @@ bool parse(const std::string& text, Json::Value& parsed, std::string& errors) {
 bool ofxJSONElement::open(const std::string& filename) {
     // A file that is missing, or not a regular file, parses as empty text, so the parser names the
     // failure.
-    const ofFileBytes file = ofReadRegularFile(ofToDataPath(filename), largestDocument);
     Json::Value parsed;
     std::string errors;
+    ofFileBytes file;
+    try {
+        file = ofReadRegularFile(ofToDataPath(filename), largestDocument);
+    } catch (const std::bad_alloc&) {
+        file.outcome = ofFileBytes::Unreadable;
+        errors = noMemory;
+    }
     bool parsedWell = false;
     switch (file.outcome) {
     case ofFileBytes::TooLarge:
         errors = std::string("larger than ") + largestDocumentText + ", not read";
         break;
     case ofFileBytes::Unreadable:
-        errors = "the file could not be read";
+        if (errors.empty())
+            errors = "the file could not be read";
         break;
     default:
         parsedWell = parse(file.bytes, parsed, errors);

@@ -5,7 +5,9 @@
 #include "ofxJSON.h"
 
 #include <iostream>
+#include <new>
 #include <string_view>
+#include <sys/mman.h>
 
 namespace {
 
@@ -29,6 +31,35 @@ const char* describe(const Json::Value& value) {
     return "unknown";
 }
 
+// What start-up needs after the players, with room to spare: the sound server's client alone maps a
+// 64 MiB pool, and every thread its stack.
+constexpr std::size_t headroomBytes = std::size_t(128) << 20;
+
+// Memory held back while the players are read, mapped but never touched, so it costs address space
+// and no pages: when their portraits use up the rest, it is given back, and the rest of start-up
+// (the menu's pictures, the modes, the threads of sound and camera) still has room to run on.
+// Mapped rather than allocated, so no allocator (a sanitizer's among them) does work for it.
+class Headroom {
+  public:
+    explicit Headroom(std::size_t bytes)
+        : bytes(bytes), at(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    }
+    ~Headroom() { release(); }
+    Headroom(const Headroom&) = delete;
+    Headroom& operator=(const Headroom&) = delete;
+
+    void release() {
+        if (at != MAP_FAILED) {
+            munmap(at, bytes);
+        }
+        at = MAP_FAILED;
+    }
+
+  private:
+    std::size_t bytes;
+    void* at;
+};
+
 class PlayersFileReader {
   public:
     PlayersFileReader(SharedData& shared, const std::string& fileName) : shared(shared), fileName(fileName) {}
@@ -38,7 +69,7 @@ class PlayersFileReader {
         if (!document.open(fileName)) {
             return;
         }
-        ofLogNotice("SoundWheelState::setup") << document.getRawString(true);
+        logDocument(document);
 
         const Json::Value& root = document;
         if (root.isNull()) {
@@ -60,7 +91,12 @@ class PlayersFileReader {
                 report() << "player entry " << i << " is " << describe(entry) << ", not an object: skipped";
                 continue;
             }
-            readPlayer(entry, i);
+            if (!readPlayer(entry, i)) {
+                headroom.release();
+                report() << "no memory left for player entry " << i
+                         << ": it and the entries after it are not read";
+                return;
+            }
         }
     }
 
@@ -69,7 +105,28 @@ class PlayersFileReader {
     // the players file is known for.
     ofLogError report() { return ofLogError(fileName); }
 
-    void readPlayer(const Json::Value& entry, Json::ArrayIndex index) {
+    void logDocument(const ofxJSONElement& document) {
+        try {
+            const std::string text = document.getRawString(true);
+            ofLogNotice("SoundWheelState::setup") << text;
+        } catch (const std::bad_alloc&) {
+            report() << "no memory left to write the document to the log";
+        }
+    }
+
+    // False when memory ran out before the player was added; the players before it stay, and the
+    // scratch record gives up its portrait, so what memory is left goes to the rest of start-up.
+    bool readPlayer(const Json::Value& entry, Json::ArrayIndex index) {
+        try {
+            addPlayer(entry, index);
+            return true;
+        } catch (const std::bad_alloc&) {
+            shared.loadingUser.portrait.clear();
+            return false;
+        }
+    }
+
+    void addPlayer(const Json::Value& entry, Json::ArrayIndex index) {
         // No blank picture first: a load either fills it or leaves it empty.
         ofImage portrait;
         const std::string name = memberText(entry, "name", index);
@@ -133,6 +190,7 @@ class PlayersFileReader {
 
     SharedData& shared;
     const std::string& fileName;
+    Headroom headroom{headroomBytes};
 };
 
 } // namespace

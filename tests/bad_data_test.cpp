@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "OffscreenApp.h"
 #include "OutputCapture.h"
 #include "PictureClaims.h"
@@ -301,6 +302,10 @@ struct BadDataCase {
     std::function<std::vector<std::string>()> expectedLines;
     std::function<void(const SharedData&)> expectState;
     PictureCheck expectPicture;
+    // While it starts, memory runs out for every allocation above this many bytes (0: never) once
+    // the first `sparedAllocations` of them are made.
+    std::size_t failAllocationsAbove = 0;
+    int sparedAllocations = 0;
 };
 
 // A players file of 256 players, 80 KiB each: names too long for a file name, so no portrait is
@@ -670,6 +675,38 @@ std::vector<BadDataCase> badDataCases() {
              }
          }},
 
+        {"NoMemoryLeftForAPlayerOrAMenuPicture", DataFolder::copyOfTheReal,
+         [](const DataFolder& data) {
+             // Bruno's portrait loads (the one large allocation spared), but there is no memory for
+             // his record's copy of it; nor, later, for the pixels of the flow button's picture.
+             ASSERT_TRUE(cv::imwrite(data.path("portraits/Bruno.jpg"),
+                                     cv::Mat(3000, 4000, CV_8UC3, cv::Scalar(40, 170, 220))));
+             ASSERT_TRUE(cv::imwrite(data.path("flowSplash.png"),
+                                     cv::Mat(2000, 3000, CV_8UC3, cv::Scalar(200, 90, 30))));
+         },
+         [] {
+             return std::vector<std::string>{
+                 noCamera(),
+                 portraitLoaded("Ada") + portraitLoaded("Bruno") +
+                     "[ error ] Users.json: no memory left for player entry 1: it and the entries after it "
+                     "are not read\n",
+                 imageError("flowSplash.png")};
+         },
+         [](const SharedData& shared) {
+             ASSERT_EQ(shared.users.size(), 1u) << "the players read so far";
+             EXPECT_EQ(shared.users[0].name, "Ada");
+             EXPECT_TRUE(shared.users[0].portrait.isAllocated());
+             EXPECT_FALSE(shared.loadingUser.portrait.isAllocated()) << "the scratch record lets go";
+         },
+         [](const std::string& mode, const Frame& frame, const SharedData&) {
+             if (mode == "splash") {
+                 const int margin = W / 100;
+                 EXPECT_EQ(frame.at(margin + 4, H / 2 - margin + 4), ofColor(255, 255, 255))
+                     << "a button without its picture is white";
+             }
+         },
+         std::size_t(16) << 20, 1},
+
         {"CameraThatDeliversNothing", DataFolder::copyOfTheReal, nullptr,
          [] { return std::vector<std::string>{noCamera()}; },
          [](const SharedData& shared) {
@@ -705,7 +742,9 @@ TEST_P(BadData, StartsSaysWhatIsWrongAndEveryModeStillDraws) {
         badData.spoil(data);
     }
     testApp* app = nullptr;
+    AllocationCounter::failAllocationsAbove(badData.failAllocationsAbove, badData.sparedAllocations);
     const std::string printed = startUp(app);
+    AllocationCounter::failAllocationsAbove(0);
     for (const std::string& line : badData.expectedLines()) {
         EXPECT_NE(printed.find(line), std::string::npos) << "no \"" << line.substr(0, 300) << "\" in:\n"
                                                          << printed.substr(0, 20000);

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "OffscreenApp.h"
 #include "OutputCapture.h"
 #include "PlayersFile.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -296,6 +298,47 @@ TEST_F(PlayersFileTest, AMissingOrBrokenFileGivesNoPlayersAndNoDocumentLine) {
             << printed;
         EXPECT_EQ(printed.find("SoundWheelState::setup"), std::string::npos);
         EXPECT_TRUE(shared->users.empty());
+    }
+}
+
+// Memory running out while the file is read or while its document is written to the log is one
+// error line; the players are read when the document could be.
+TEST_F(PlayersFileTest, RunningOutOfMemoryIsOneErrorLineAndTheReadingGoesOnWithWhatItHas) {
+    struct Shortage {
+        const char* title;
+        std::string document;
+        std::string lines;
+        std::size_t players;
+    };
+    const std::string ann = R"({"name": "Ann", "shape": "circle", "color": "red")";
+    // Read as it is written, the document is under a MiB; indented, a line for each zero, over it.
+    std::string zeros = "0";
+    for (int i = 1; i < 200000; ++i) {
+        zeros += ",0";
+    }
+    const Shortage shortages[] = {
+        {"no memory for the file's text",
+         "{\"Users\": [" + ann + ", \"notes\": \"" + std::string(std::size_t(2) << 20, 'x') + "\"}]}",
+         "[ error ] ofxJSONElement::openLocal: Unable to parse Users.json: no memory left to read it\n", 0},
+        {"no memory for the document's line in the log",
+         "{\"Users\": [" + ann + "}], \"notes\": [" + zeros + "]}",
+         "[ error ] Users.json: no memory left to write the document to the log\n" + loaded("Ann"), 1},
+    };
+    writePortrait({"portraits/Ann.jpg", 10, 10});
+    for (const Shortage& shortage : shortages) {
+        SCOPED_TRACE(shortage.title);
+        write("Users.json", shortage.document);
+        shared = std::make_unique<SharedData>();
+        std::string printed;
+        {
+            OutputCapture output(OutputCapture::Streams::Together);
+            AllocationCounter::failAllocationsAbove(std::size_t(1) << 20);
+            readPlayersFile(*shared);
+            AllocationCounter::failAllocationsAbove(0);
+            printed = output.text();
+        }
+        EXPECT_EQ(printed, shortage.lines);
+        EXPECT_EQ(shared->users.size(), shortage.players);
     }
 }
 

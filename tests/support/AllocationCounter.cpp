@@ -7,10 +7,30 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::atomic<std::size_t> failingAbove{0};
+std::atomic<int> sparedFailures{0};
+
+// Whether this allocation is one to fail: larger than the limit, once the spared ones are used up.
+bool failing(std::size_t size) noexcept {
+    const std::size_t limit = failingAbove.load(std::memory_order_relaxed);
+    if (limit == 0 || size <= limit) {
+        return false;
+    }
+    int spared = sparedFailures.load();
+    while (spared > 0) {
+        if (sparedFailures.compare_exchange_weak(spared, spared - 1)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void* countedAllocation(std::size_t size) noexcept {
     if (counting.load(std::memory_order_relaxed)) {
         allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (failing(size)) {
+        return nullptr;
     }
     return std::malloc(size ? size : 1);
 }
@@ -24,6 +44,11 @@ void AllocationCounter::start() {
 long AllocationCounter::stop() {
     counting = false;
     return allocations.load();
+}
+
+void AllocationCounter::failAllocationsAbove(std::size_t bytes, int spared) {
+    sparedFailures = spared;
+    failingAbove = bytes;
 }
 
 // Every plain form is replaced together, so no allocation pairs with another allocator's release;
