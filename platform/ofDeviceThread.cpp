@@ -1,5 +1,6 @@
 #include "ofDeviceThread.h"
 
+#include <algorithm>
 #include <utility>
 
 ofDeviceThread::ofDeviceThread(std::function<void()> work) : ending_(std::make_shared<Ending>()) {
@@ -29,12 +30,34 @@ ofDeviceThread& ofDeviceThread::operator=(ofDeviceThread&& other) noexcept {
 }
 
 bool ofDeviceThread::waitFor(std::chrono::milliseconds limit) {
+    return waitFor(limit, nullptr, limit);
+}
+
+bool ofDeviceThread::waitFor(std::chrono::milliseconds limit, const std::function<bool()>& hurry,
+                             std::chrono::milliseconds hurriedLimit) {
+    using Clock = std::chrono::steady_clock;
     if (!thread_.joinable())
         return true;
-    bool ended;
+    constexpr std::chrono::milliseconds askEvery{10};
+    Clock::time_point deadline = Clock::now() + limit;
+    bool hurried = false;
+    bool ended = false;
     {
         std::unique_lock<std::mutex> lock(ending_->guard);
-        ended = ending_->ended.wait_for(lock, limit, [this] { return ending_->done; });
+        for (;;) {
+            const Clock::time_point until =
+                hurry && !hurried ? std::min(deadline, Clock::now() + askEvery) : deadline;
+            ended = ending_->ended.wait_until(lock, until, [this] { return ending_->done; });
+            if (ended || Clock::now() >= deadline)
+                break;
+            if (hurry && !hurried) {
+                lock.unlock();
+                hurried = hurry();
+                lock.lock();
+                if (hurried)
+                    deadline = std::min(deadline, Clock::now() + hurriedLimit);
+            }
+        }
     }
     if (ended)
         thread_.join();

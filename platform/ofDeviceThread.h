@@ -28,6 +28,10 @@ class ofDeviceThread {
     // Waits up to `limit` for the work to end. True when it ended (or there was none): the thread
     // is joined. False when it still runs: it is left behind, and this object holds nothing more.
     bool waitFor(std::chrono::milliseconds limit);
+    // The same, but from the moment `hurry()` first says so (it is asked every few milliseconds),
+    // the wait ends no later than `hurriedLimit` after it: the program was asked to end meanwhile.
+    bool waitFor(std::chrono::milliseconds limit, const std::function<bool()>& hurry,
+                 std::chrono::milliseconds hurriedLimit);
     bool active() const { return thread_.joinable(); }
 
   private:

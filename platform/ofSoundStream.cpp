@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -157,35 +156,14 @@ struct ofSoundStream::Device {
     }
 };
 
-// A stream being opened on a thread of its own, which start-up waits for only so long.
+// What a stream being opened on a thread of its own hands back. Start-up waits for it only so long;
+// once it has given up, the opener closes whatever stream it gets after all.
 struct ofSoundStream::Opening {
     std::mutex guard;
-    std::condition_variable ended;
-    bool done = false;      // guarded, as the rest
-    bool abandoned = false; // the opener then closes what it opens
+    bool done = false; // guarded, as the rest
+    bool abandoned = false;
     std::shared_ptr<Device> device;
     std::string tried;
-
-    // True once the opener is done; false when it was given up: past openWait, or past exitWait
-    // after a termination signal.
-    bool waitForOpener() {
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point deadline = Clock::now() + openWait;
-        bool ending = false;
-        std::unique_lock<std::mutex> lock(guard);
-        while (!done && Clock::now() < deadline) {
-            ended.wait_for(lock, std::chrono::milliseconds(10));
-            if (done || ending)
-                continue;
-            lock.unlock();
-            ending = ofTerminationSignals::logCaught();
-            lock.lock();
-            if (ending)
-                deadline = std::min(deadline, Clock::now() + ofDeviceThread::exitWait);
-        }
-        abandoned = !done;
-        return done;
-    }
 };
 
 ofSoundStream::ofSoundStream() : feed_(std::make_shared<Feed>()) {}
@@ -214,20 +192,26 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, int sampleRat
         std::string tried;
         std::shared_ptr<Device> device =
             Device::open(feed, deviceId, sampleRate, bufferSize, nBuffers, tried);
-        std::unique_lock<std::mutex> lock(opening->guard);
-        if (opening->abandoned) {
-            lock.unlock();
-            if (device)
-                device->close();
-            return;
+        {
+            std::lock_guard<std::mutex> lock(opening->guard);
+            if (!opening->abandoned) {
+                opening->device = std::move(device);
+                opening->tried = std::move(tried);
+                opening->done = true;
+                return;
+            }
         }
-        opening->device = std::move(device);
-        opening->tried = std::move(tried);
-        opening->done = true;
-        opening->ended.notify_all();
+        if (device)
+            device->close();
     });
-    const bool answered = opening->waitForOpener();
-    opener.waitFor(answered ? ofDeviceThread::exitWait : std::chrono::milliseconds(0));
+    // Past openWait, or past exitWait once a termination signal has come, the opener is left behind.
+    opener.waitFor(openWait, ofTerminationSignals::logCaught, ofDeviceThread::exitWait);
+    bool answered;
+    {
+        std::lock_guard<std::mutex> lock(opening->guard);
+        answered = opening->done;
+        opening->abandoned = true;
+    }
     if (answered && opening->device) {
         device_ = opening->device;
         return true;

@@ -47,6 +47,27 @@ TEST(DeviceThread, AStalledThreadIsLeftBehindAtTheBoundAndFinishesOnItsOwn) {
     EXPECT_EQ(result.get(), (std::vector<int>{1, 2, 3}));
 }
 
+// A long wait (opening a device at start-up) is cut short once the program is asked to end.
+TEST(DeviceThread, AWaitIsCutShortOnceHurriedAndAskedNoMore) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ofDeviceThread thread([released] { released.wait(); });
+    const Clock::time_point began = Clock::now();
+    int asked = 0;
+    const auto hurry = [&] { return ++asked >= 5; };
+    EXPECT_FALSE(thread.waitFor(std::chrono::seconds(60), hurry, 50ms));
+    const auto waited = Clock::now() - began;
+    EXPECT_GE(waited, 50ms);
+    EXPECT_LT(waited, 10s) << "the hurried wait ends at its shorter bound";
+    EXPECT_EQ(asked, 5) << "asked again after it said to hurry";
+    release.set_value();
+
+    ofDeviceThread quick([] {});
+    EXPECT_TRUE(quick.waitFor(
+        std::chrono::seconds(60), [] { return true; }, 10s))
+        << "work that ends within the hurried bound is joined";
+}
+
 TEST(DeviceThread, GoingOutOfScopeWaitsNoLongerThanTheExitBound) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
