@@ -1,15 +1,22 @@
 #include "ofxCvPiCam.h"
 
 #include "CaptureModule.h"
+#include "ofAddressSpace.h"
 #include "ofLog.h"
+#include "ofTerminationSignals.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
+
+// The capture module and the libraries it brings (about 100 MiB mapped), the capture thread's stack
+// and the device's buffers.
+constexpr std::size_t cameraNeed = std::size_t(160) << 20;
 
 std::string devicePath(int id) {
     return "/dev/video" + std::to_string(id);
@@ -120,11 +127,22 @@ void ofxCvPiCam::setup(int w, int h, bool color) {
     close();
     width = w;
     height = h;
+    // A program asked to end while it starts opens no more devices.
+    if (ofTerminationSignals::logCaught())
+        return;
     // Checked first so a missing camera gets a plain reason instead of the backend's warnings.
     std::error_code ignored;
     const std::string path = devicePath(deviceID);
     if (!std::filesystem::exists(path, ignored)) {
         ofLogError("ofxCvPiCam") << "no camera at " << path;
+        return;
+    }
+    if (!ofAddressSpace::hasRoomBesideReserve(cameraNeed)) {
+        ofLogError("ofxCvPiCam") << "cannot open " << path
+                                 << ": no memory left for the camera (it needs about "
+                                 << ofAddressSpace::inMebibytes(cameraNeed) << " beside the "
+                                 << ofAddressSpace::inMebibytes(ofAddressSpace::runningReserve)
+                                 << " the running program keeps)";
         return;
     }
     setup(w, h, color, openThroughModule(deviceID, cv::Size(w, h), color));
@@ -134,10 +152,23 @@ void ofxCvPiCam::setup(int w, int h, bool color, DeviceOpener openDevice) {
     close();
     width = w;
     height = h;
+    // A program asked to end while it starts opens no more devices.
+    if (ofTerminationSignals::logCaught())
+        return;
     capturing = std::make_shared<std::atomic<bool>>(true);
     captureThread = ofDeviceThread([capturing = capturing, frames = frames,
-                                    openDevice = std::move(openDevice), size = cv::Size(w, h),
-                                    color] { capture(*capturing, *frames, openDevice, size, color); });
+                                    openDevice = std::move(openDevice), size = cv::Size(w, h), color] {
+        // Thrown on this thread (memory that runs out for a frame, a device library's own error), it
+        // would end the program; the camera stops instead.
+        try {
+            capture(*capturing, *frames, openDevice, size, color);
+        } catch (const std::exception& error) {
+            if (capturing->load())
+                ofLogError("ofxCvPiCam") << "the camera stopped: " << error.what();
+        }
+    });
+    if (!captureThread.started())
+        ofLogError("ofxCvPiCam") << "cannot open the camera: no thread could be made to read it";
 }
 
 void ofxCvPiCam::close() {

@@ -59,8 +59,9 @@ class ofxCvPiCam {
     // Which /dev/videoN setup opens; 0 unless changed before setup.
     void setDeviceID(int id) { deviceID = id; }
 
-    // Starts the capture thread, which opens the camera. A camera that is not there, or that the
-    // thread cannot open, is logged as an error and never delivers a frame.
+    // Starts the capture thread, which opens the camera. A camera that is not there, that the thread
+    // cannot open, or that memory is too short for beside what the running program needs, is logged
+    // as an error and never delivers a frame. Once the program is to end, nothing is opened.
     void setup(int width, int height, bool color);
     // The same with frames read from whatever `openDevice` opens instead of /dev/videoN.
     void setup(int width, int height, bool color, DeviceOpener openDevice);

@@ -1,19 +1,27 @@
 #include "ofDeviceThread.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
-ofDeviceThread::ofDeviceThread(std::function<void()> work) : ending_(std::make_shared<Ending>()) {
-    // The thread keeps its own share of the ending, so it can say it ended after being left behind.
-    thread_ = std::thread([ending = ending_, work = std::move(work)]() mutable {
-        work();
-        // The work's own state goes before the ending is announced, so a waiter that returns true
-        // knows nothing of it is left.
-        work = nullptr;
-        std::lock_guard<std::mutex> lock(ending->guard);
-        ending->done = true;
-        ending->ended.notify_all();
-    });
+ofDeviceThread::ofDeviceThread(std::function<void()> work) {
+    try {
+        ending_ = std::make_shared<Ending>();
+        // The thread keeps its own share of the ending, so it can say it ended after being left behind.
+        thread_ = std::thread([ending = ending_, work = std::move(work)]() mutable {
+            work();
+            // The work's own state goes before the ending is announced, so a waiter that returns true
+            // knows nothing of it is left.
+            work = nullptr;
+            std::lock_guard<std::mutex> lock(ending->guard);
+            ending->done = true;
+            ending->ended.notify_all();
+        });
+        started_ = true;
+    } catch (const std::exception&) {
+        // std::system_error when the thread's stack cannot be mapped, bad_alloc before that.
+        ending_.reset();
+    }
 }
 
 ofDeviceThread::~ofDeviceThread() {
@@ -25,6 +33,7 @@ ofDeviceThread& ofDeviceThread::operator=(ofDeviceThread&& other) noexcept {
         waitFor(exitWait);
         ending_ = std::move(other.ending_);
         thread_ = std::move(other.thread_);
+        started_ = other.started_;
     }
     return *this;
 }

@@ -18,6 +18,8 @@ class ofDeviceThread {
     static constexpr std::chrono::milliseconds exitWait{60};
 
     ofDeviceThread() = default;
+    // Starts the work on a thread of its own. When no thread can be made (the process is out of
+    // memory or of threads), the work never runs and started() says so; nothing is thrown.
     explicit ofDeviceThread(std::function<void()> work);
     ~ofDeviceThread(); // waits as waitFor(exitWait) does
     ofDeviceThread(ofDeviceThread&&) noexcept = default;
@@ -33,6 +35,7 @@ class ofDeviceThread {
     bool waitFor(std::chrono::milliseconds limit, const std::function<bool()>& hurry,
                  std::chrono::milliseconds hurriedLimit);
     bool active() const { return thread_.joinable(); }
+    bool started() const { return started_; }
 
   private:
     struct Ending {
@@ -42,4 +45,5 @@ class ofDeviceThread {
     };
     std::shared_ptr<Ending> ending_;
     std::thread thread_;
+    bool started_ = false;
 };

@@ -1,11 +1,14 @@
 #include "ofImage.h"
 
+#include "ofAddressSpace.h"
 #include "ofGL.h"
 #include "ofLog.h"
 #include "ofPictureFile.h"
+#include "ofTerminationSignals.h"
 #include "ofUtils.h"
 
 #include <SDL.h>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,12 +43,59 @@ int largestTextureSide() {
     return side;
 }
 
-// A limit in words: "80 MiB", or bytes where it is no whole number of MiB.
-std::string bytesInWords(std::size_t bytes) {
-    const std::size_t mebibyte = std::size_t(1) << 20;
+enum class Rounding { none, up, down };
+
+// An amount in words: "80 MiB", or bytes where it is less than a MiB or, unrounded, no whole number
+// of them. What a picture needs is rounded up and what is left down, so the words keep the
+// comparison they report.
+std::string bytesInWords(std::uint64_t bytes, Rounding rounding = Rounding::none) {
+    const std::uint64_t mebibyte = std::uint64_t(1) << 20;
     if (bytes % mebibyte == 0)
         return std::to_string(bytes / mebibyte) + " MiB";
-    return std::to_string(bytes) + " bytes";
+    if (rounding == Rounding::none || bytes < mebibyte)
+        return std::to_string(bytes) + " bytes";
+    return std::to_string((rounding == Rounding::up ? bytes + mebibyte - 1 : bytes) / mebibyte) + " MiB";
+}
+
+std::string fractionInWords(int reduction) {
+    switch (reduction) {
+    case 2:
+        return "a half";
+    case 4:
+        return "a quarter";
+    default:
+        return "an eighth";
+    }
+}
+
+// What the log says, after the picture's name, of why a file was not read; empty when the file
+// itself was the trouble (missing, unreadable, no PNG or JPEG, damaged).
+std::string whyRefused(const ofPictureFile& file) {
+    const std::string size =
+        "is " + std::to_string(file.fileWidth) + " x " + std::to_string(file.fileHeight) + " pixels";
+    const std::string atItsSize =
+        file.reduction > 1 ? " at " + fractionInWords(file.reduction) + " of its size" : "";
+    switch (file.refusal) {
+    case ofPictureFile::tooManyPixels:
+        return size + ", more than the " + std::to_string(ofLargestPicturePixels) + " a picture may have";
+    case ofPictureFile::overMemoryLimit:
+        return size + ", which would take " + bytesInWords(file.bytesNeeded, Rounding::up) + " to decode" +
+               (file.reduction > 1 ? " even" : "") + atItsSize + ", more than the " +
+               bytesInWords(ofGetPictureMemoryLimit()) + " a picture may take";
+    case ofPictureFile::shortOfMemory: {
+        const std::string need = size + ", which would take " + bytesInWords(file.bytesNeeded, Rounding::up) +
+                                 " to load" + atItsSize;
+        const std::size_t left = ofAddressSpace::left();
+        const std::size_t reserve = ofAddressSpace::runningReserve;
+        // Without a limit, it is the address space itself that has no room (as on a 32-bit board).
+        if (left == SIZE_MAX)
+            return need + ", and the address space has no room for it beside what the running program needs";
+        return need + ", and only " + bytesInWords(left > reserve ? left - reserve : 0, Rounding::down) +
+               " are left beside what the running program needs";
+    }
+    default:
+        return "";
+    }
 }
 
 } // namespace
@@ -106,11 +156,17 @@ ofImage& ofImage::operator=(ofImage&& other) noexcept {
 }
 
 bool ofImage::loadImage(const std::string& path) {
+    // A program asked to end has no use for more pictures; not reading one is no error.
+    if (ofTerminationSignals::logCaught()) {
+        clear();
+        return false;
+    }
     const int largestSide = largestTextureSide();
     bool loaded = false;
-    std::string scaling;
+    std::string scaling, refusal;
     try {
         ofPictureFile file = ofPictureFile::read(ofToDataPath(path), largestSide);
+        refusal = whyRefused(file);
         if (!file.pixels.empty()) {
             takeOwnedPixels(file.pixels.cols, file.pixels.rows, typeForChannels(file.pixels.channels()));
             std::memcpy(pixels, file.pixels.data, byteCount());
@@ -118,7 +174,8 @@ bool ofImage::loadImage(const std::string& path) {
             // memory a picture may take to decode, it was read smaller.
             if (file.scaled()) {
                 std::string why;
-                if (largestSide > 0 && (file.fileWidth > largestSide || file.fileHeight > largestSide))
+                if (largestSide > 0 && (file.fileWidth > std::uint64_t(largestSide) ||
+                                        file.fileHeight > std::uint64_t(largestSide)))
                     why = "the largest texture of " + std::to_string(largestSide);
                 if (file.reducedForMemory)
                     why += (why.empty() ? "" : " and more than ") + bytesInWords(ofGetPictureMemoryLimit()) +
@@ -137,6 +194,8 @@ bool ofImage::loadImage(const std::string& path) {
     }
     if (!loaded) {
         ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << path << "\"";
+        if (!refusal.empty())
+            ofLogError("ofImage") << "loadImage(): \"" << path << "\" " << refusal;
         clear();
         return false;
     }

@@ -22,8 +22,9 @@ class ofImage {
     ofImage(ofImage&& other) noexcept;
     ofImage& operator=(ofImage&& other) noexcept;
 
-    // A relative path is read from the data folder. On failure the error is logged, the picture is
-    // left empty and the result is false.
+    // A relative path is read from the data folder. On failure the error is logged, with a second line
+    // saying why when the picture is too large or memory too short for it, the picture is left empty
+    // and the result is false. Once the program is asked to end, nothing is read and nothing logged.
     bool loadImage(const std::string& path);
     // Zeroed pixels of the given size.
     void allocate(int w, int h, ofImageType type);

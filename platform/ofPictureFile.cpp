@@ -1,5 +1,6 @@
 #include "ofPictureFile.h"
 
+#include "ofAddressSpace.h"
 #include "ofFile.h"
 
 #include <algorithm>
@@ -22,8 +23,9 @@ struct Claim {
     enum Format { none, png, jpeg };
     Format format = none;
     std::uint64_t width = 0, height = 0;
-    // PNG: the bytes a pixel takes decoded, at most four channels of one or two bytes.
-    std::uint64_t bytesPerPixel = 0;
+    // What the decoder gives for a pixel: grey, colour, or colour with alpha; a byte or two for each.
+    int channels = 0;
+    int sampleBytes = 1;
     // JPEG: its components' sampling factors, and whether it comes in more than one scan.
     struct Component {
         unsigned horizontal = 1, vertical = 1;
@@ -40,16 +42,44 @@ std::uint64_t bigEndian32(const unsigned char* p) {
     return bigEndian16(p) << 16 | bigEndian16(p + 2);
 }
 
+// Whether a transparency chunk comes before the image data, where the decoder looks for one.
+bool pngHasTransparency(const unsigned char* p, std::size_t size) {
+    // Chunk after chunk: its length, its type, its data and a checksum.
+    for (std::uint64_t at = 8; at + 8 <= size; at += 12 + bigEndian32(p + at)) {
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0)
+            return false;
+        if (std::memcmp(p + at + 4, "tRNS", 4) == 0)
+            return true;
+    }
+    return false;
+}
+
 Claim pngClaim(const unsigned char* p, std::size_t size) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    // The signature, then the header chunk: length, "IHDR", width, height, bit depth, ...
+    // The signature, then the header chunk: length, "IHDR", width, height, bit depth, colour type...
     if (size < 26 || std::memcmp(p, signature, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0)
         return {};
     Claim claim;
     claim.format = Claim::png;
     claim.width = bigEndian32(p + 16);
     claim.height = bigEndian32(p + 20);
-    claim.bytesPerPixel = p[24] == 16 ? 8 : 4;
+    claim.sampleBytes = p[24] == 16 ? 2 : 1;
+    // OpenCV's decoder keeps grey as grey whatever its transparency, gives a palette or colour as
+    // colour, with alpha when the file has a transparency chunk, and grey with alpha as colour with
+    // alpha, as it gives colour with alpha.
+    enum { grey = 0, colour = 2, palette = 3 };
+    switch (p[25]) {
+    case grey:
+        claim.channels = 1;
+        break;
+    case colour:
+    case palette:
+        claim.channels = pngHasTransparency(p, size) ? 4 : 3;
+        break;
+    default:
+        claim.channels = 4;
+        break;
+    }
     return claim;
 }
 
@@ -102,6 +132,8 @@ Claim jpegClaim(const unsigned char* p, std::size_t size) {
             if (!sawFrame || frame.components.empty() || i + 3 > size)
                 return {};
             frame.format = Claim::jpeg;
+            // Grey or three colour channels; four components are converted to colour a row at a time.
+            frame.channels = frame.components.size() == 1 ? 1 : 3;
             frame.severalScans = progressive || p[i + 2] < frame.components.size();
             return frame;
         }
@@ -120,14 +152,17 @@ int largestReductionOf(const Claim& claim) {
     return claim.format == Claim::jpeg ? 8 : 1;
 }
 
+std::uint64_t reducedSide(std::uint64_t side, int reduction) {
+    return (side + reduction - 1) / reduction;
+}
+
 // The bytes decoding takes when the picture is read at 1/reduction of its size.
 std::uint64_t decodingBytes(const Claim& claim, int reduction) {
-    const std::uint64_t width = (claim.width + reduction - 1) / reduction;
-    const std::uint64_t height = (claim.height + reduction - 1) / reduction;
-    if (claim.format == Claim::png)
-        return width * height * claim.bytesPerPixel;
-    // Grey or three colour channels; four components are converted to colour a row at a time.
-    std::uint64_t bytes = width * height * (claim.components.size() == 1 ? 1 : 3);
+    const std::uint64_t pixels = reducedSide(claim.width, reduction) * reducedSide(claim.height, reduction);
+    std::uint64_t bytes = pixels * claim.channels * claim.sampleBytes;
+    // Converted to 8 bits into a copy of its own, beside the decoder's.
+    if (claim.sampleBytes > 1)
+        bytes += pixels * claim.channels;
     if (claim.severalScans) {
         // The decoder keeps every 8 x 8 block of every component at full size, 64 coefficients of
         // two bytes each; a component sampled at less than the largest factor has fewer blocks, and
@@ -150,19 +185,23 @@ std::uint64_t decodingBytes(const Claim& claim, int reduction) {
 
 // The reduction to read the picture at: the smallest that fits both the largest side and the memory
 // limit, else the largest the decoder offers if that fits the limit (the picture is then scaled
-// down further after decoding); 0 when nothing fits the limit.
+// down further after decoding). A refused picture has the reduction its need is counted at; a file
+// whose header tells of no picture has none.
 struct Reading {
     int reduction = 0;
     bool forMemory = false;
+    ofPictureFile::Refusal refusal = ofPictureFile::notRefused;
+    std::uint64_t bytesNeeded = 0;
 };
 
 Reading readingFor(const Claim& claim, int maxSide) {
-    if (claim.format == Claim::none || claim.width == 0 || claim.height == 0 ||
-        claim.width * claim.height > ofLargestPicturePixels)
+    if (claim.format == Claim::none || claim.width == 0 || claim.height == 0)
         return {};
+    if (claim.width * claim.height > ofLargestPicturePixels)
+        return {1, false, ofPictureFile::tooManyPixels, 0};
     const auto fitsSide = [&](int reduction) {
-        return maxSide <= 0 || ((claim.width + reduction - 1) / reduction <= std::uint64_t(maxSide) &&
-                                (claim.height + reduction - 1) / reduction <= std::uint64_t(maxSide));
+        return maxSide <= 0 || (reducedSide(claim.width, reduction) <= std::uint64_t(maxSide) &&
+                                reducedSide(claim.height, reduction) <= std::uint64_t(maxSide));
     };
     const int largest = largestReductionOf(claim);
     int bySide = 1;
@@ -172,7 +211,33 @@ Reading readingFor(const Claim& claim, int maxSide) {
         if (decodingBytes(claim, reduction) <= memoryLimit)
             return {reduction, reduction > bySide};
     }
-    return {};
+    return {largest, false, ofPictureFile::overMemoryLimit, decodingBytes(claim, largest)};
+}
+
+// The size a picture of cols x rows is shown at when no side may pass maxSide (above 0).
+cv::Size fittedSize(int cols, int rows, int maxSide) {
+    if (maxSide <= 0 || (cols <= maxSide && rows <= maxSide))
+        return {cols, rows};
+    const double scale = std::min(double(maxSide) / cols, double(maxSide) / rows);
+    return {std::clamp(int(std::lround(cols * scale)), 1, maxSide),
+            std::clamp(int(std::lround(rows * scale)), 1, maxSide)};
+}
+
+// What loading the picture holds at its peak, step by step: decoding it; a copy scaled to fit the
+// largest side beside the decoded pixels; the reader's own copy beside the 8-bit pixels; then that
+// copy beside its texture, which keeps colour as four bytes a pixel.
+std::uint64_t loadingBytes(const Claim& claim, int reduction, int maxSide) {
+    const std::uint64_t readWidth = reducedSide(claim.width, reduction);
+    const std::uint64_t readHeight = reducedSide(claim.height, reduction);
+    const cv::Size shown = fittedSize(int(readWidth), int(readHeight), maxSide);
+    const std::uint64_t shownPixels = std::uint64_t(shown.width) * std::uint64_t(shown.height);
+    const std::uint64_t decodedPixelBytes = std::uint64_t(claim.channels) * claim.sampleBytes;
+    std::uint64_t peak = decodingBytes(claim, reduction);
+    if (shown.width != int(readWidth) || shown.height != int(readHeight))
+        peak = std::max(peak, (readWidth * readHeight + shownPixels) * decodedPixelBytes);
+    const std::uint64_t kept = shownPixels * claim.channels;
+    const std::uint64_t texture = shownPixels * (claim.channels == 1 ? 1 : 4);
+    return std::max({peak, 2 * kept, kept + texture});
 }
 
 int decodingFlags(int reduction) {
@@ -192,13 +257,11 @@ int decodingFlags(int reduction) {
 }
 
 cv::Mat scaledToFit(const cv::Mat& picture, int maxSide) {
-    if (maxSide <= 0 || (picture.cols <= maxSide && picture.rows <= maxSide))
+    const cv::Size fitted = fittedSize(picture.cols, picture.rows, maxSide);
+    if (fitted == picture.size())
         return picture;
-    const double scale = std::min(double(maxSide) / picture.cols, double(maxSide) / picture.rows);
-    const int width = std::clamp(int(std::lround(picture.cols * scale)), 1, maxSide);
-    const int height = std::clamp(int(std::lround(picture.rows * scale)), 1, maxSide);
     cv::Mat scaled;
-    cv::resize(picture, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    cv::resize(picture, scaled, fitted, 0, 0, cv::INTER_AREA);
     return scaled;
 }
 
@@ -272,15 +335,29 @@ ofPictureFile ofPictureFile::read(const std::string& path, int maxSide) {
         Claim claim = pngClaim(bytes, size);
         if (claim.format == Claim::none)
             claim = jpegClaim(bytes, size);
-        const Reading reading = readingFor(claim, maxSide);
+        Reading reading = readingFor(claim, maxSide);
         if (reading.reduction == 0)
             return picture;
+        if (reading.refusal == notRefused) {
+            const std::uint64_t loading = loadingBytes(claim, reading.reduction, maxSide);
+            if (std::uint64_t(std::size_t(loading)) != loading ||
+                !ofAddressSpace::hasRoomBesideReserve(std::size_t(loading)))
+                reading = {reading.reduction, false, shortOfMemory, loading};
+        }
+        if (reading.refusal != notRefused) {
+            picture.fileWidth = claim.width;
+            picture.fileHeight = claim.height;
+            picture.refusal = reading.refusal;
+            picture.bytesNeeded = reading.bytesNeeded;
+            picture.reduction = reading.reduction;
+            return picture;
+        }
         cv::Mat decoded = cv::imdecode(cv::Mat(1, int(size), CV_8U, bytes), decodingFlags(reading.reduction));
         file.bytes = std::string();
         if (decoded.empty())
             return picture;
-        picture.fileWidth = reading.reduction == 1 ? decoded.cols : int(claim.width);
-        picture.fileHeight = reading.reduction == 1 ? decoded.rows : int(claim.height);
+        picture.fileWidth = reading.reduction == 1 ? std::uint64_t(decoded.cols) : claim.width;
+        picture.fileHeight = reading.reduction == 1 ? std::uint64_t(decoded.rows) : claim.height;
         picture.reducedForMemory = reading.forMemory;
         decoded = scaledToFit(decoded, maxSide);
         picture.pixels = toEightBitRgbOrder(std::move(decoded));

@@ -33,7 +33,14 @@ std::string ofSoundServer::whyNoStream(int timeoutMillis) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMillis);
 
     pa_mainloop* loop = pa_mainloop_new();
+    if (loop == nullptr)
+        return "the sound server's client could not start";
+    // Null when the client cannot map its memory pool.
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Quillmere");
+    if (context == nullptr) {
+        pa_mainloop_free(loop);
+        return "no memory left for the sound server's client";
+    }
     ServerQuery query;
     pa_operation* asking = nullptr;
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -45,8 +52,13 @@ std::string ofSoundServer::whyNoStream(int timeoutMillis) {
                 query.problem = contextError(context);
                 break;
             }
-            if (state == PA_CONTEXT_READY && asking == nullptr)
+            if (state == PA_CONTEXT_READY && asking == nullptr) {
                 asking = pa_context_get_server_info(context, readServerInfo, &query);
+                if (asking == nullptr) {
+                    query.problem = "the sound server could not be asked";
+                    break;
+                }
+            }
             const auto left =
                 std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
             if (left <= 0) {

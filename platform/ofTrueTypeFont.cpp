@@ -1,9 +1,11 @@
 #include "ofTrueTypeFont.h"
 
+#include "ofAddressSpace.h"
 #include "ofDrawBatch.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofTerminationSignals.h"
 #include "ofTextLayout.h"
 #include "ofUtils.h"
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -32,6 +35,9 @@ constexpr std::uint32_t kLastLatin1 = 255;
 // Transparent texels around each glyph, so linear filtering never picks up a neighbour.
 constexpr int kPadding = 1;
 constexpr int kSmallestAtlas = 64;
+// Fontconfig's configuration and cache, the face, its glyphs and the atlas: a few MiB measured, for
+// the largest size the program asks.
+constexpr std::size_t kLoadingNeed = std::size_t(16) << 20;
 
 std::uint32_t nextCodePoint(std::string_view text, std::size_t& i) {
     const auto byteAt = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -305,7 +311,15 @@ ofTrueTypeFont::AtlasTexture::AtlasTexture(int width, int height, const unsigned
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // An error an earlier call left is not this one's; the GL reports storage it has no memory for as
+    // an error.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &name);
+        name = 0;
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
 }
@@ -334,6 +348,30 @@ ofTrueTypeFont::AtlasTexture& ofTrueTypeFont::AtlasTexture::operator=(AtlasTextu
 bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool antialiased,
                               bool fullCharacterSet, bool /*makeContours*/, float /*simplifyAmt*/, int dpi) {
     *this = ofTrueTypeFont();
+    // A program asked to end during start-up has no use for its fonts.
+    if (ofTerminationSignals::logCaught()) {
+        return false;
+    }
+    // Fontconfig crashes instead of failing when memory runs out while it reads its configuration.
+    if (!ofAddressSpace::hasRoomBesideReserve(kLoadingNeed)) {
+        ofLogError(kModule) << "loadFont(): couldn't load \"" << filename
+                            << "\": no memory left for it (it needs about "
+                            << ofAddressSpace::inMebibytes(kLoadingNeed) << " beside the "
+                            << ofAddressSpace::inMebibytes(ofAddressSpace::runningReserve)
+                            << " the running program keeps)";
+        return false;
+    }
+    try {
+        return load(filename, fontsize, antialiased, fullCharacterSet, dpi);
+    } catch (const std::bad_alloc&) {
+        *this = ofTrueTypeFont();
+        ofLogError(kModule) << "loadFont(): couldn't load \"" << filename << "\": no memory left for it";
+        return false;
+    }
+}
+
+bool ofTrueTypeFont::load(const std::string& filename, int fontsize, bool antialiased, bool fullCharacterSet,
+                          int dpi) {
     const auto fail = [&filename](const std::string& reason) {
         ofLogError(kModule) << "loadFont(): couldn't load \"" << filename << "\": " << reason;
         return false;

@@ -16,7 +16,8 @@ class ofTrueTypeFont {
     // A relative filename is read from the data folder; a file missing there is looked up among
     // the system's fonts by its name. fullCharacterSet adds Latin-1 to printable ASCII. Outlines
     // are never kept, so makeContours and simplifyAmt have no effect. dpi 0 means 96.
-    // Needs a current GL context.
+    // Needs a current GL context. Loads nothing once the program is to end, or when memory is too short
+    // to load it and still run (the font is then reported and left unloaded).
     bool loadFont(const std::string& filename, int fontsize, bool antialiased = true,
                   bool fullCharacterSet = false, bool makeContours = false, float simplifyAmt = 0.3f,
                   int dpi = 0);
@@ -32,6 +33,8 @@ class ofTrueTypeFont {
     int getSize() const;
 
   private:
+    bool load(const std::string& filename, int fontsize, bool antialiased, bool fullCharacterSet, int dpi);
+
     // Owns one GL texture name; alpha-only, uploaded once.
     class AtlasTexture {
       public:

@@ -1,5 +1,6 @@
 #include "ofWindow.h"
 
+#include "ofAddressSpace.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 #include "ofProcessEnd.h"
@@ -184,7 +185,22 @@ void applyFullscreen(bool fullscreen) {
     followNewSize();
 }
 
+// The GL driver crashes rather than fails when it runs out of address space while it starts, and the
+// program cannot run without the window: it says so and ends, as it does without a display.
+void makeSureOfRoomForTheWindow() {
+    const std::size_t need = ofAddressSpace::windowNeed() + ofAddressSpace::runningReserve;
+    if (ofAddressSpace::hasRoomFor(need))
+        return;
+    ofLogFatalError("ofAppRunner") << "not enough memory to run: the window, its GL context and the running "
+                                      "program need about "
+                                   << ofAddressSpace::inMebibytes(need)
+                                   << ", and the address-space limit leaves "
+                                   << ofAddressSpace::inMebibytes(ofAddressSpace::left());
+    ofProcessEnd::now(1);
+}
+
 void openWindow() {
+    makeSureOfRoomForTheWindow();
     // A reference of the platform's own, so closing the window at exit never unloads the GL driver.
     SDL_GL_LoadLibrary(nullptr);
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -217,6 +233,7 @@ void ofSetupOpenGL(int width, int height, int mode) {
     // on a termination signal, even one during the slow start-up, ends the program through the loop.
     ofStandardStreams::keepOpen();
     ofTerminationSignals::install();
+    ofAddressSpace::keepSmall();
     if (window.sdlWindow) {
         // There is one window; asking again reshapes it.
         ofSetWindowShape(width, height);

@@ -1,13 +1,15 @@
 #include "PlayersFile.h"
 
+#include "ofAddressSpace.h"
 #include "ofImage.h"
 #include "ofLog.h"
+#include "ofSoundStream.h"
+#include "ofTerminationSignals.h"
 #include "ofxJSON.h"
 
 #include <iostream>
 #include <new>
 #include <string_view>
-#include <sys/mman.h>
 
 namespace {
 
@@ -31,42 +33,24 @@ const char* describe(const Json::Value& value) {
     return "unknown";
 }
 
-// What start-up needs after the players, with room to spare: the sound server's client alone maps a
-// 64 MiB pool, and every thread its stack.
-constexpr std::size_t headroomBytes = std::size_t(128) << 20;
-
-// Memory held back while the players are read, mapped but never touched, so it costs address space
-// and no pages: when their portraits use up the rest, it is given back, and the rest of start-up
-// (the menu's pictures, the modes, the threads of sound and camera) still has room to run on.
-// Mapped rather than allocated, so no allocator (a sanitizer's among them) does work for it.
-class Headroom {
-  public:
-    explicit Headroom(std::size_t bytes)
-        : bytes(bytes), at(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
-    }
-    ~Headroom() { release(); }
-    Headroom(const Headroom&) = delete;
-    Headroom& operator=(const Headroom&) = delete;
-
-    void release() {
-        if (at != MAP_FAILED) {
-            munmap(at, bytes);
-        }
-        at = MAP_FAILED;
-    }
-
-  private:
-    std::size_t bytes;
-    void* at;
-};
+// What one more player may take beside the running program's reserve: the record with a large
+// portrait in the two copies the scratch record and the list keep, and room still for the microphone,
+// which start-up opens after the players. Reading stops, with one line, before a player that would
+// leave less.
+constexpr std::size_t playerNeed = (std::size_t(32) << 20) + ofSoundStream::memoryNeed;
 
 class PlayersFileReader {
   public:
     PlayersFileReader(SharedData& shared, const std::string& fileName) : shared(shared), fileName(fileName) {}
 
     void read() {
+        // A program asked to end has no use for its players; each step below asks again, so the
+        // reading ends soon after a signal, however long the file.
+        if (ofTerminationSignals::logCaught()) {
+            return;
+        }
         ofxJSONElement document;
-        if (!document.open(fileName)) {
+        if (!document.open(fileName) || ofTerminationSignals::logCaught()) {
             return;
         }
         logDocument(document);
@@ -85,6 +69,13 @@ class PlayersFileReader {
             return;
         }
         for (Json::ArrayIndex i = 0; i < entries.size(); ++i) {
+            if (ofTerminationSignals::logCaught()) {
+                return;
+            }
+            if (!ofAddressSpace::hasRoomBesideReserve(playerNeed)) {
+                reportNoMemoryFor(i);
+                return;
+            }
             const Json::Value& entry = entries[i];
             // A null entry reads like an entry whose members are all missing.
             if (!entry.isObject() && !entry.isNull()) {
@@ -92,9 +83,7 @@ class PlayersFileReader {
                 continue;
             }
             if (!readPlayer(entry, i)) {
-                headroom.release();
-                report() << "no memory left for player entry " << i
-                         << ": it and the entries after it are not read";
+                reportNoMemoryFor(i);
                 return;
             }
         }
@@ -104,6 +93,11 @@ class PlayersFileReader {
     // The reader's own complaints go to the log's errors, so standard output carries only the lines
     // the players file is known for.
     ofLogError report() { return ofLogError(fileName); }
+
+    void reportNoMemoryFor(Json::ArrayIndex index) {
+        report() << "no memory left for player entry " << index
+                 << ": it and the entries after it are not read";
+    }
 
     void logDocument(const ofxJSONElement& document) {
         try {
@@ -190,7 +184,6 @@ class PlayersFileReader {
 
     SharedData& shared;
     const std::string& fileName;
-    Headroom headroom{headroomBytes};
 };
 
 } // namespace

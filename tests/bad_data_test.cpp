@@ -52,6 +52,11 @@ std::string imageError(const std::string& path) {
     return "[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n";
 }
 
+// A picture refused for what its header claims: the error, then why.
+std::string imageRefused(const std::string& path, const std::string& why) {
+    return imageError(path) + "[ error ] ofImage: loadImage(): \"" + path + "\" " + why + "\n";
+}
+
 std::string portraitMissing(const std::string& name) {
     return imageError("portraits/" + name + ".jpg") + "unable to load portrait for " + name +
            ", ensure your file has a .jpg extension and the name of the file matches the name in "
@@ -452,8 +457,11 @@ std::vector<BadDataCase> badDataCases() {
              data.write("flowSplash.png", pictureClaims::pngClaiming(100000, 100000));
          },
          [] {
-             return std::vector<std::string>{noCamera(), portraitMissing("Ada"), imageError("Circle.png"),
-                                             imageError("flowSplash.png")};
+             const std::string tooMany =
+                 "is 100000 x 100000 pixels, more than the 1073741824 a picture may have";
+             return std::vector<std::string>{noCamera(), portraitMissing("Ada"),
+                                             imageRefused("Circle.png", tooMany),
+                                             imageRefused("flowSplash.png", tooMany)};
          },
          [](const SharedData& shared) {
              EXPECT_FALSE(shared.users.at(0).portrait.isAllocated());
@@ -633,7 +641,9 @@ std::vector<BadDataCase> badDataCases() {
                  "the largest texture of " +
                      std::to_string(largestTexture()) +
                      " and more than 80 MiB to decode: scaled down to 3125 x 3125\n" + portraitLoaded("Ada"),
-                 imageError("Circle.png")};
+                 imageRefused("Circle.png",
+                              "is 12000 x 12000 pixels, which would take 831 MiB to decode even at "
+                              "an eighth of its size, more than the 80 MiB a picture may take")};
          },
          [](const SharedData& shared) {
              EXPECT_EQ(shared.users.at(0).portrait.getWidth(), 3125);

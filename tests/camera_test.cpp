@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -224,6 +225,10 @@ struct StandInFeed {
     std::condition_variable changed;
     bool holdOpening = false;
     bool holdReads = false;
+    // Every read whose number (from 1) is a multiple of this fails; 0 for none.
+    int failEvery = 0;
+    // The read of this number (from 1) throws, as one that finds no memory for its frame; 0 for none.
+    int throwAtRead = 0;
     int openings = 0;
     int reads = 0;
     bool deviceGone = false;
@@ -249,13 +254,19 @@ class StandInCamera : public CaptureDevice {
         feed->changed.notify_all();
     }
     bool read(cv::Mat& frame) override {
+        bool fails = false;
         {
             std::unique_lock<std::mutex> lock(feed->guard);
             ++feed->reads;
+            fails = feed->failEvery > 0 && feed->reads % feed->failEvery == 0;
+            if (feed->reads == feed->throwAtRead)
+                throw std::bad_alloc();
             feed->changed.notify_all();
             feed->changed.wait_for(lock, StandInFeed::longestHold, [this] { return !feed->holdReads; });
         }
         std::this_thread::sleep_for(5ms);
+        if (fails)
+            return false;
         frame.create(480, 640, CV_8UC3);
         frame.setTo(cv::Scalar(10, 20, 30));
         return true;
@@ -305,8 +316,43 @@ TEST(ofxCvPiCam, DeliversTheDevicesFramesAtTheAskedSizeInRedGreenBlueOrder) {
     EXPECT_TRUE(feed->deviceGone);
 }
 
+// A camera whose reads fail now and then (a busy USB bus, a sensor changing its exposure) keeps
+// delivering: only a run of failures in a row means it is gone, however many fail over time.
+TEST(ofxCvPiCam, KeepsDeliveringWhenReadsFailNowAndThen) {
+    auto feed = std::make_shared<StandInFeed>();
+    feed->failEvery = 2;
+    ofxCvPiCam camera;
+    ::testing::internal::CaptureStderr();
+    camera.setup(320, 240, true, openStandIn(feed));
+    // Far more failures in all than the run that means the camera is gone.
+    ASSERT_TRUE(feed->waitFor([&feed] { return feed->reads >= 60; }));
+    const uint64_t published = camera.handOver().framesPublished();
+    ASSERT_TRUE(feed->waitFor([&feed] { return feed->reads >= 70; }));
+    for (const Clock::time_point giveUpAt = Clock::now() + 30s;
+         camera.handOver().framesPublished() <= published && Clock::now() < giveUpAt;)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GT(camera.handOver().framesPublished(), published) << "frames still come after 30 failed reads";
+    camera.close();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// What the capture thread meets that throws (no memory for a frame) stops the camera with one line,
+// instead of ending the program from that thread.
+TEST(ofxCvPiCam, AReadThatThrowsStopsTheCameraWithOneLine) {
+    auto feed = std::make_shared<StandInFeed>();
+    feed->throwAtRead = 3;
+    ofxCvPiCam camera;
+    ::testing::internal::CaptureStderr();
+    camera.setup(320, 240, true, openStandIn(feed));
+    EXPECT_TRUE(captureThreadEnded(feed));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[ error ] ofxCvPiCam: the camera stopped: std::bad_alloc\n");
+    EXPECT_EQ(camera.handOver().framesPublished(), 2u);
+}
+
 // A capture thread held in its device is left behind rather than waited for, and whatever its
-// device brings afterwards never reaches the camera, closed or destroyed.
+// device brings afterwards never reaches the camera, closed or destroyed: the program's exit waits
+// for it no more than 200 ms.
 TEST(ofxCvPiCam, EndsPromptlyWhileTheDeviceHoldsTheCaptureThread) {
     struct Case {
         const char* title;
@@ -331,7 +377,7 @@ TEST(ofxCvPiCam, EndsPromptlyWhileTheDeviceHoldsTheCaptureThread) {
         else
             camera->close();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-        EXPECT_LT(took, 5s) << "took " << took.count() << " ms: it waited for the device";
+        EXPECT_LT(took, 200ms) << "took " << took.count() << " ms: it waited for the device";
 
         feed->letGo();
         ASSERT_TRUE(captureThreadEnded(feed)) << "the thread left behind ends once its device lets go";

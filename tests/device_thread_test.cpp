@@ -1,3 +1,5 @@
+#include "AddressSpaceLimit.h"
+#include "SanitizerBuild.h"
 #include "ofDeviceThread.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,7 +84,7 @@ TEST(DeviceThread, GoingOutOfScopeWaitsNoLongerThanTheExitBound) {
     }
     const auto waited = Clock::now() - began;
     EXPECT_GE(waited, ofDeviceThread::exitWait);
-    EXPECT_LT(waited, 5s);
+    EXPECT_LT(waited, 200ms) << "the program's exit waits for a device thread no longer";
     release.set_value();
     for (int i = 0; i < 3000 && !leftBehind->load(); ++i)
         std::this_thread::sleep_for(10ms);
@@ -97,6 +100,27 @@ TEST(DeviceThread, AMovedThreadIsWaitedForByItsNewOwner) {
     EXPECT_TRUE(second.active());
     EXPECT_TRUE(second.waitFor(10s));
     EXPECT_TRUE(ran->load());
+}
+
+// Out of memory or of threads, no thread can be made: the work never runs, the caller is told so
+// and nothing is thrown, so the program goes on without the device.
+TEST(DeviceThreadDeathTest, WithoutRoomForAThreadTheWorkNeverRunsAndNothingIsThrown) {
+    if (QUILLMERE_ADDRESS_SANITIZER || QUILLMERE_THREAD_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's own mappings do not run under an address-space limit";
+    EXPECT_EXIT(
+        {
+            // Less than one thread's stack.
+            if (!limitAddressSpaceToRoomOf(std::size_t(1) << 20))
+                _exit(2);
+            auto ran = std::make_shared<std::atomic<bool>>(false);
+            ofDeviceThread thread([ran] { ran->store(true); });
+            const bool toldSo = !thread.started() && !thread.active() && thread.waitFor(0ms);
+            std::this_thread::sleep_for(50ms);
+            _exit(toldSo && !ran->load() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ofDeviceThread thread([] {});
+    EXPECT_TRUE(thread.started());
 }
 
 } // namespace

@@ -1,15 +1,27 @@
+#include "AddressSpaceLimit.h"
 #include "OffscreenApp.h"
+#include "PictureClaims.h"
+#include "SanitizerBuild.h"
+#include "ofAddressSpace.h"
+#include "ofGL.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
 #include "ofPictureFile.h"
+#include "ofTerminationSignals.h"
 #include "ofTexture.h"
 #include "ofUtils.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,6 +42,25 @@ const ofColor black(0, 0, 0), white(255, 255, 255), red(255, 0, 0), green(0, 255
 
 ofColor pixel(int x, int y) {
     return OffscreenApp::readPixel(x, y);
+}
+
+int largestTexture() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
+std::string couldNotLoad(const std::string& file) {
+    return "[ error ] ofImage: loadImage(): couldn't load image from \"" + file + "\"\n";
+}
+
+// The line after it that says why.
+std::string because(const std::string& file, const std::string& why) {
+    return "[ error ] ofImage: loadImage(): \"" + file + "\" " + why;
+}
+
+std::string refused(const std::string& file, const std::string& why) {
+    return couldNotLoad(file) + because(file, why) + "\n";
 }
 
 // A picture whose every pixel has the given bytes, in the picture's own channel order.
@@ -131,11 +162,12 @@ std::vector<unsigned char> jpegToBeTurned(const cv::Mat& picture) {
 }
 
 // Only PNG and JPEG are decoded, and only when what their header claims fits in the memory a
-// decoder may take: an 8-bit PNG up to four bytes a pixel, a 16-bit one eight; a JPEG one byte a
-// pixel when grey and three in colour, plus, when it comes in several scans, two bytes for every
-// coefficient of every component at that component's own resolution. A JPEG that does not fit is
-// read at a half, a quarter or an eighth of its size, as the full-size read does otherwise: grey
-// stays grey and no EXIF orientation turns it; one whose coefficients alone do not fit is refused.
+// decoder may take: a PNG what its decoder holds (below); a JPEG one byte a pixel when grey and
+// three in colour, plus, when it comes in several scans, two bytes for every coefficient of every
+// component at that component's own resolution. A JPEG that does not fit is read at a half, a
+// quarter or an eighth of its size, as the full-size read does otherwise: grey stays grey and no
+// EXIF orientation turns it; one whose coefficients alone do not fit is refused. One as wide as the
+// largest texture fits it, and is read whole.
 TEST_F(Pictures, OnlyPngAndJpegDecodeAndAJpegOverTheMemoryLimitIsReadSmaller) {
     const cv::Mat colour(100, 100, CV_8UC3, cv::Scalar(10, 200, 30));
     cv::Mat wide(100, 200, CV_8UC3, cv::Scalar(0, 0, 255));
@@ -156,6 +188,7 @@ TEST_F(Pictures, OnlyPngAndJpegDecodeAndAJpegOverTheMemoryLimitIsReadSmaller) {
         {"grey.jpg", cv::Mat(100, 100, CV_8UC1, cv::Scalar(77)), {}},
         {"picture.bmp", colour, {}},
         {"picture.ppm", colour, {}},
+        {"as-wide-as-a-texture.jpg", cv::Mat(8, largestTexture(), CV_8UC3, cv::Scalar(10, 200, 30)), {}},
     };
     for (const File& f : files)
         ASSERT_TRUE(cv::imwrite(path(f.name), f.picture, f.parameters)) << f.name;
@@ -187,6 +220,9 @@ TEST_F(Pictures, OnlyPngAndJpegDecodeAndAJpegOverTheMemoryLimitIsReadSmaller) {
         {"grey.jpg", 9999, 50, 50, OF_IMAGE_GRAYSCALE, {77}, true},
         {"turned.jpg", 0, 200, 100, OF_IMAGE_COLOR, {255, 0, 0}, false},
         {"turned.jpg", 59999, 100, 50, OF_IMAGE_COLOR, {255, 0, 0}, true},
+        {"turned.jpg", 14999, 50, 25, OF_IMAGE_COLOR, {255, 0, 0}, true},
+        {"turned.jpg", 3749, 25, 13, OF_IMAGE_COLOR, {255, 0, 0}, true},
+        {"as-wide-as-a-texture.jpg", 0, largestTexture(), 8, OF_IMAGE_COLOR, green, false},
         {"picture.bmp", 0, 0, 0, OF_IMAGE_UNDEFINED, {}, false},
         {"picture.ppm", 0, 0, 0, OF_IMAGE_UNDEFINED, {}, false},
     };
@@ -216,6 +252,210 @@ TEST_F(Pictures, OnlyPngAndJpegDecodeAndAJpegOverTheMemoryLimitIsReadSmaller) {
             EXPECT_EQ(notice, "");
         }
     }
+}
+
+// A PNG costs what its decoder holds: a byte a pixel for grey, three for colour or a palette, four
+// with alpha or with a transparency chunk (grey keeps one), twice as many for 16 bits and then the
+// 8-bit copy beside them. At exactly that cost it loads; a byte under it, it is refused, and a second
+// line says why.
+TEST_F(Pictures, APngCostsWhatItsDecoderHolds) {
+    using pictureClaims::PngColour;
+    struct Case {
+        const char* name;
+        PngColour colour;
+        int bitDepth;
+        bool transparency;
+        int bytesPerPixel;
+        ofImageType type;
+    };
+    const Case cases[] = {
+        {"grey", PngColour::grey, 8, false, 1, OF_IMAGE_GRAYSCALE},
+        {"grey of 2 bits", PngColour::grey, 2, false, 1, OF_IMAGE_GRAYSCALE},
+        {"grey with a transparent shade", PngColour::grey, 8, true, 1, OF_IMAGE_GRAYSCALE},
+        {"16-bit grey", PngColour::grey, 16, false, 3, OF_IMAGE_GRAYSCALE},
+        {"grey with alpha", PngColour::greyWithAlpha, 8, false, 4, OF_IMAGE_COLOR_ALPHA},
+        {"16-bit grey with alpha", PngColour::greyWithAlpha, 16, false, 12, OF_IMAGE_COLOR_ALPHA},
+        {"colour", PngColour::colour, 8, false, 3, OF_IMAGE_COLOR},
+        {"colour with a transparent colour", PngColour::colour, 8, true, 4, OF_IMAGE_COLOR_ALPHA},
+        {"16-bit colour", PngColour::colour, 16, false, 9, OF_IMAGE_COLOR},
+        {"colour with alpha", PngColour::colourWithAlpha, 8, false, 4, OF_IMAGE_COLOR_ALPHA},
+        {"16-bit colour with alpha", PngColour::colourWithAlpha, 16, false, 12, OF_IMAGE_COLOR_ALPHA},
+        {"palette", PngColour::palette, 8, false, 3, OF_IMAGE_COLOR},
+        {"palette of 4 bits", PngColour::palette, 4, false, 3, OF_IMAGE_COLOR},
+        {"palette with transparency", PngColour::palette, 8, true, 4, OF_IMAGE_COLOR_ALPHA},
+    };
+    const int width = 20, height = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path("cost.png"), std::ios::binary)
+            << pictureClaims::pngPicture(width, height, c.colour, c.bitDepth, c.transparency);
+        const std::size_t cost = std::size_t(width) * height * c.bytesPerPixel;
+        for (const std::size_t limit : {cost, cost - 1}) {
+            SCOPED_TRACE(::testing::Message() << "within " << limit << " bytes");
+            ofImage picture;
+            ofSetPictureMemoryLimitForTests(limit);
+            ::testing::internal::CaptureStderr();
+            const bool loaded = picture.loadImage("cost.png");
+            const std::string errors = ::testing::internal::GetCapturedStderr();
+            ofSetPictureMemoryLimitForTests(0);
+            if (limit == cost) {
+                EXPECT_TRUE(loaded) << errors;
+                EXPECT_EQ(picture.getImageType(), c.type);
+            } else {
+                EXPECT_FALSE(loaded);
+                EXPECT_FALSE(picture.isAllocated());
+                EXPECT_EQ(errors,
+                          refused("cost.png", "is 20 x 10 pixels, which would take " + std::to_string(cost) +
+                                                  " bytes to decode, more than the " + std::to_string(limit) +
+                                                  " bytes a picture may take"));
+            }
+        }
+    }
+}
+
+// At the usual limit, a PNG whose pixels, as its decoder holds them, pass 80 MiB is refused, and so
+// is a JPEG that would pass it even at an eighth of its size; a picture of more than 2^30 pixels is
+// never decoded. Each says why, with the size its header claims.
+TEST_F(Pictures, APictureOverALimitIsRefusedWithTheReason) {
+    using pictureClaims::PngColour;
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"grey.png", pictureClaims::pngClaiming(9500, 9000, PngColour::grey),
+         "is 9500 x 9000 pixels, which would take 82 MiB to decode, more than the 80 MiB a picture may take"},
+        {"colour.png", pictureClaims::pngClaiming(5300, 5300),
+         "is 5300 x 5300 pixels, which would take 81 MiB to decode, more than the 80 MiB a picture may take"},
+        {"alpha.png", pictureClaims::pngClaiming(9000, 9000, PngColour::colourWithAlpha),
+         "is 9000 x 9000 pixels, which would take 309 MiB to decode, more than the 80 MiB a picture may "
+         "take"},
+        {"deep.png", pictureClaims::pngClaiming(4000, 3000, PngColour::colour, 16),
+         "is 4000 x 3000 pixels, which would take 103 MiB to decode, more than the 80 MiB a picture may "
+         "take"},
+        // Every coefficient of the whole picture, and its pixels at an eighth of its size.
+        {"progressive.jpg", pictureClaims::jpegClaiming(12000, 12000, true),
+         "is 12000 x 12000 pixels, which would take 831 MiB to decode even at an eighth of its size, more "
+         "than the 80 MiB a picture may take"},
+        {"billions.png", pictureClaims::pngClaiming(100000, 100000),
+         "is 100000 x 100000 pixels, more than the 1073741824 a picture may have"},
+        {"billions.jpg", pictureClaims::jpegClaiming(40000, 30000, false),
+         "is 40000 x 30000 pixels, more than the 1073741824 a picture may have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(path(c.file), std::ios::binary) << c.bytes;
+        ofImage picture;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(picture.loadImage(c.file));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused(c.file, c.why));
+        EXPECT_FALSE(picture.isAllocated());
+    }
+}
+
+// Before a picture is decoded, its load must leave the running program its reserve: decoding it,
+// then the picture's own copy beside the decoded pixels, then that copy beside its texture, counted
+// at the size it is read at. One that would not is refused, and the log says how much it needs.
+TEST_F(Pictures, APictureIsRefusedWhenLoadingItWouldLeaveTheRunningProgramTooLittle) {
+    std::ofstream(path("photo.jpg"), std::ios::binary) << pictureClaims::jpegClaiming(4000, 3000, false);
+    std::ofstream(path("large.jpg"), std::ios::binary) << pictureClaims::jpegClaiming(8000, 6000, false);
+    ASSERT_TRUE(cv::imwrite(path("small.png"), cv::Mat(1000, 1000, CV_8UC3, cv::Scalar(10, 200, 30))));
+    struct Case {
+        const char* file;
+        std::string why; // empty when it loads
+    };
+    const Case cases[] = {
+        // 36 MB decoded, then its copy, then that beside a 48 MB texture: 84 MB.
+        {"photo.jpg", "is 4000 x 3000 pixels, which would take 81 MiB to load"},
+        // Read at 4000 x 3000 within the memory limit.
+        {"large.jpg", "is 8000 x 6000 pixels, which would take 81 MiB to load at a half of its size"},
+        {"small.png", ""},
+    };
+    const std::size_t left = std::size_t(16) << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ofImage picture;
+        ::testing::internal::CaptureStderr();
+        bool loaded = false;
+        {
+            const ScopedAddressSpaceLimit limit(ofAddressSpace::runningReserve + left);
+            loaded = picture.loadImage(c.file);
+        }
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, c.why.empty()) << errors;
+        EXPECT_EQ(picture.isAllocated(), c.why.empty());
+        if (c.why.empty()) {
+            EXPECT_EQ(errors, "");
+            continue;
+        }
+        // What is left moves a little with what the process maps meanwhile.
+        const std::string start = couldNotLoad(c.file) + because(c.file, c.why + ", and only ");
+        const std::string end = " MiB are left beside what the running program needs\n";
+        ASSERT_EQ(errors.substr(0, start.size()), start);
+        ASSERT_GT(errors.size(), start.size() + end.size());
+        EXPECT_EQ(errors.substr(errors.size() - end.size()), end);
+        EXPECT_LE(std::atoi(errors.c_str() + start.size()), 16) << errors;
+    }
+}
+
+// A program asked to end reads no more pictures: nothing is read, nothing said, the picture is empty.
+TEST_F(Pictures, AProgramAskedToEndReadsNoMorePictures) {
+    ASSERT_TRUE(cv::imwrite(path("good.png"), cv::Mat(4, 4, CV_8UC3, cv::Scalar(255, 255, 255))));
+    ofImage picture;
+    ASSERT_TRUE(picture.loadImage("good.png"));
+    ofTerminationSignals::install();
+    std::raise(SIGTERM);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool loaded = picture.loadImage("good.png");
+    const std::string printed =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    ofTerminationSignals::restore();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(picture.isAllocated());
+    EXPECT_FALSE(picture.getTextureReference().isAllocated());
+}
+
+// A field of /proc/self/status in bytes: the resident memory, or its peak since the last reset.
+std::size_t residentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::size_t(std::atol(line.c_str() + std::strlen(field))) * 1024;
+    }
+    return 0;
+}
+
+// A photo's decoded pixels are let go once the picture has its own copy, before its texture is made:
+// loading holds the two copies, or one beside the texture, never both copies beside the texture.
+TEST_F(Pictures, ALargePhotoIsHeldOnceBesideItsTexture) {
+#if QUILLMERE_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory resident for a while";
+#endif
+    // Power-of-two sides, so the texture takes as much on storage of either kind; every block is
+    // larger than the allocator ever takes from its heap, so each comes and goes from the resident
+    // memory.
+    const int side = 4096;
+    ASSERT_GE(largestTexture(), side);
+    ASSERT_TRUE(cv::imwrite(path("photo.jpg"), cv::Mat(side, side, CV_8UC3, cv::Scalar(40, 170, 220))));
+    const std::size_t pixels = std::size_t(side) * side * 3, texture = std::size_t(side) * side * 4;
+    ofImage picture;
+    // Resets the peak to what is resident now.
+    if (!(std::ofstream("/proc/self/clear_refs") << "5"))
+        GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    const std::size_t before = residentBytes("VmRSS:");
+    ASSERT_TRUE(picture.loadImage("photo.jpg"));
+    const std::size_t grown = residentBytes("VmHWM:") - before;
+    EXPECT_TRUE(picture.getTextureReference().isAllocated());
+    // Halfway between one copy beside the texture and both.
+    EXPECT_LT(grown, pixels + texture + pixels / 2)
+        << "the pixels take " << pixels << " bytes and the texture " << texture;
+    ofSetColor(255);
+    picture.draw(0, 0, 200, 150);
+    EXPECT_TRUE(near(pixel(100, 75), ofColor(220, 170, 40)));
 }
 
 TEST_F(Pictures, AllocateGivesZeroedPixelsThatDrawAsBlack) {

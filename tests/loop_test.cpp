@@ -12,8 +12,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -495,6 +498,33 @@ TEST_F(ExitStatusTest, ALateSignalAfterTheLoopIsCaughtNotFatal) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "still here");
+}
+
+// What no step caught on the main thread (memory that ran out where nothing expected it, a library
+// that threw) ends the program with one fatal line and status 1, not by the abort signal.
+TEST_F(ExitStatusTest, WhatNoStepCaughtIsOneFatalLineAndStatusOne) {
+    struct Throwing : ofBaseApp {
+        explicit Throwing(std::function<void()> toThrow) : toThrow(std::move(toThrow)) {}
+        void update() override { toThrow(); }
+        std::function<void()> toThrow;
+    };
+    struct Case {
+        const char* title;
+        std::function<void()> toThrow;
+        const char* line;
+    };
+    for (const Case& c : {Case{"memory ran out", [] { throw std::bad_alloc(); },
+                               "^\\[ fatal \\] ofAppRunner: no memory left to go on\n$"},
+                          Case{"a library threw", [] { throw std::runtime_error("Insufficient memory"); },
+                               "^\\[ fatal \\] ofAppRunner: cannot go on: Insufficient memory\n$"}}) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EXIT(
+            {
+                OffscreenApp::open(32, 32);
+                ofRunApp(new Throwing(c.toThrow));
+            },
+            ::testing::ExitedWithCode(1), c.line);
+    }
 }
 
 TEST_F(ExitStatusTest, WithoutADisplayOneFatalLineNamesTheReasonAndTheStatusIsOne) {

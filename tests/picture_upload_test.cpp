@@ -24,6 +24,17 @@ cv::Mat noise(int rows, int cols, int type, int seed) {
     return picture;
 }
 
+// Every row differs from its neighbours: red counts the rows, green counts them in fours, blue
+// counts the columns.
+cv::Mat gradient(int rows, int cols) {
+    cv::Mat picture(rows, cols, CV_8UC3);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x)
+            picture.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(y), uchar(y / 4), uchar(x));
+    }
+    return picture;
+}
+
 std::vector<ofColor> wholeWindow() {
     return OffscreenApp::readRegion(0, 0, W, H);
 }
@@ -75,6 +86,9 @@ TEST_F(PictureUpload, AColourPictureDrawsExactlyAsGlDrawsItFromRgb) {
         {"camera-sized, shrunk", noise(240, 320, CV_8UC3, 1), 0, 0, W, H, 255},
         {"small, stretched and filtered", noise(30, 40, CV_8UC3, 2), 10, 20, 290, 200, 255},
         {"odd size, tinted and see-through", noise(7, 13, CV_8UC3, 3), 30, 30, 200, 150, 150},
+        // Larger than one strip of the upload (1 MiB of RGBA, 436 of its rows), at its own size so
+        // each texel is a pixel: rows 300 to 539, across the seam between the strips.
+        {"two upload strips, across their seam", gradient(600, 600), -140, -300, 600, 600, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,12 @@
+#include "AddressSpaceLimit.h"
 #include "AllocationCounter.h"
 #include "OffscreenApp.h"
 #include "OutputCapture.h"
 #include "PlayersFile.h"
+#include "SanitizerBuild.h"
 #include "SharedData.h"
 #include "TempDataFolder.h"
+#include "ofAddressSpace.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "ofxJSON.h"
@@ -16,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -340,6 +344,27 @@ TEST_F(PlayersFileTest, RunningOutOfMemoryIsOneErrorLineAndTheReadingGoesOnWithW
         EXPECT_EQ(printed, shortage.lines);
         EXPECT_EQ(shared->users.size(), shortage.players);
     }
+}
+
+// A player is read only while the memory left could hold one with a large portrait beside what the
+// running program keeps: with less, the reading stops before it with one line, so the rest of
+// start-up and the running program still have their room.
+TEST_F(PlayersFileTest, WithoutRoomBesideTheRunningProgramsReserveNoMorePlayersAreRead) {
+    if (QUILLMERE_ADDRESS_SANITIZER || QUILLMERE_THREAD_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's own mappings do not run under an address-space limit";
+    write("Users.json", R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"},
+                                       {"name": "Bob", "shape": "heart", "color": "blue"}]})");
+    writePortrait({"portraits/Ann.jpg", 10, 10});
+    EXPECT_EXIT(
+        {
+            if (!limitAddressSpaceToRoomOf(ofAddressSpace::runningReserve))
+                _exit(9);
+            readPlayersFile(*shared);
+            _exit(int(shared->users.size()));
+        },
+        ::testing::ExitedWithCode(0),
+        "\\[ error \\] Users.json: no memory left for player entry 0: it and the entries after it are not "
+        "read\n$");
 }
 
 TEST_F(PlayersFileTest, EachPlayerOwnsItsPortraitAndTheScratchRecordHoldsTheLastOne) {

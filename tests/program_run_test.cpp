@@ -2,6 +2,7 @@
 // display, signalled while it starts, and beside a sound server that has no speaker. Each test starts
 // processes and servers of its own, so it runs in a process of its own.
 #include "PrivateSoundServer.h"
+#include "ProgramCopy.h"
 #include "ProgramProcess.h"
 #include "SanitizerBuild.h"
 #include "ThreadLoad.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -49,6 +51,23 @@ int occurrences(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+// Sends the signal and waits for the program to end: the time from the signal sent to the end seen,
+// polled every few milliseconds; a minute when it never ends.
+std::chrono::milliseconds timeToEndAfter(int signal, ProgramProcess& program) {
+    const auto sent = std::chrono::steady_clock::now();
+    program.signal(signal);
+    while (program.running() && std::chrono::steady_clock::now() - sent < std::chrono::minutes(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+}
+
+// Ended of itself with status 0, "stopping" the last line it printed.
+void expectEndedAsUsual(const std::optional<int>& status, const ProgramProcess& program) {
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.output() << program.errors();
+    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
 }
 
 template <class Value>
@@ -291,6 +310,38 @@ TEST(ProgramSignalledWhileStarting, EndsWithStoppingLastAndStatusZero) {
     }
 }
 
+// A players file of `count` players, each with the shipped portrait of Ada, so each costs start-up a
+// picture's decoding: a few thousand make it last several seconds.
+std::string playersWithPortraits(int count) {
+    std::string text = "{\"Users\": [";
+    for (int i = 0; i < count; ++i)
+        text += std::string(i == 0 ? "" : ",") + R"({"name": "Ada", "shape": "heart", "color": "green"})";
+    return text + "]}";
+}
+
+// Start-up's long steps (each player, each picture, each device) look for a signal before they begin:
+// one midway through a long players file ends the program within a second, as at any other moment.
+TEST(ProgramSignalledWhileStarting, MidwayThroughALongPlayersFileEndsWithinASecond) {
+    ProgramCopy copy;
+    ASSERT_TRUE(copy.made());
+    copy.writeData("Users.json", playersWithPortraits(2000));
+    ProgramProcess program;
+    program.setProgram(copy.program());
+    ASSERT_TRUE(program.start(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}})));
+    const std::string loaded = "portrait for Ada loaded successfully\n";
+    ASSERT_TRUE(program.waitForOutput([&](const std::string& printed) {
+        return occurrences(printed, loaded) >= 200;
+    })) << program.output().substr(0, 2000)
+        << program.errors();
+    const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "ended " << took.count() << " ms after the signal";
+    expectEndedAsUsual(program.waitForEnd(), program);
+    const std::string printed = program.output();
+    EXPECT_LT(occurrences(printed, loaded), 1000) << "start-up went on reading portraits";
+    EXPECT_EQ(occurrences(printed, "unable to load portrait for Ada"), 0) << "start-up went on reading players";
+    EXPECT_EQ(occurrences(printed, "[verbose] ofAppRunner: sighandler caught: 15\n"), 1);
+}
+
 // Started with a standard stream closed (`quillmere 2>&-`, as some launchers do), the program keeps
 // its number for /dev/null: otherwise the X connection takes it, and the log's lines written there
 // break the connection and hang the program beyond a termination signal's reach.
@@ -388,19 +439,12 @@ testing::AssertionResult startWithMicrophoneOn(ProgramProcess& program, const Pr
     return testing::AssertionSuccess();
 }
 
-// Ended of itself with status 0, "stopping" the last line it printed.
-void expectEndedAsUsual(const std::optional<int>& status, const ProgramProcess& program) {
-    ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.output() << program.errors();
-    EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
-}
-
 // A microphone that delivers nothing (a pipe source nobody writes to) keeps the audio system's thread
-// in its read for good. The exit leaves that stream behind instead of waiting for it. The program
-// acts on a signal once its start-up is over; from then on it is gone within a second (three in an
-// AddressSanitizer build, whose leak check at exit alone takes about half of one).
-TEST(ProgramBesideStalledMicrophone, EndsWithinASecondOfTheSignal) {
-    const std::chrono::seconds limit(QUILLMERE_ADDRESS_SANITIZER ? 3 : 1);
+// in its read for good. The exit leaves that stream behind instead of waiting for it: the program is
+// gone within 200 ms of the signal (a second in an AddressSanitizer build, whose leak check at exit
+// alone takes about half of one).
+TEST(ProgramBesideStalledMicrophone, EndsWithin200MillisecondsOfTheSignal) {
+    const std::chrono::milliseconds limit(QUILLMERE_ADDRESS_SANITIZER ? 1000 : 200);
     PrivateSoundServer server({"module-null-sink sink_name=speaker",
                                "module-pipe-source source_name=microphone file={folder}/microphone "
                                "format=float32le rate=44100 channels=1"});
@@ -408,10 +452,11 @@ TEST(ProgramBesideStalledMicrophone, EndsWithinASecondOfTheSignal) {
         GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
     ProgramProcess program;
     ASSERT_TRUE(startWithMicrophoneOn(program, server));
-    program.signal(SIGTERM);
-    ASSERT_TRUE(program.waitForOutput("[verbose] ofAppRunner: sighandler caught: 15\n"))
-        << program.output() << program.errors();
-    expectEndedAsUsual(program.waitForEnd(limit), program);
+    const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
+    EXPECT_LT(took, limit) << "ended " << took.count() << " ms after the signal";
+    expectEndedAsUsual(program.waitForEnd(), program);
+    EXPECT_EQ(occurrences(program.output(), "[verbose] ofAppRunner: sighandler caught: 15\n"), 1)
+        << program.output();
     EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream: the microphone did not close within "),
               1)
         << program.output();
@@ -439,8 +484,9 @@ TEST(ProgramWhoseSoundServerDies, SaysTheMicrophoneWasLostAndEndsNormally) {
 }
 
 // A sound server that hangs (stopped, its socket still taking connections) before the program starts:
-// opening the microphone would wait for it for ever, in ALSA's default device or in PulseAudio. A
-// signal during start-up still ends the program as usual.
+// opening the microphone would wait for it for ever, in ALSA's default device or in PulseAudio, and
+// start-up waits for it only a few seconds. A signal during that wait cuts it short: the program is
+// gone within a second of the signal, having said the audio system did not answer.
 TEST(ProgramBesideHungSoundServer, EndsAtASignalDuringStartUp) {
     PrivateSoundServer server({"module-null-sink sink_name=speaker"});
     if (server.address().empty())
@@ -448,16 +494,114 @@ TEST(ProgramBesideHungSoundServer, EndsAtASignalDuringStartUp) {
     server.freeze();
     ProgramProcess program;
     ASSERT_TRUE(startBeside(program, server));
-    ASSERT_TRUE(program.waitForOutput("ofTrueTypeFont: loadFont(): \"Futura.ttc\""))
+    // The last player is read just before the modes are set up; the microphone's wait, of several
+    // seconds, begins a few tens of milliseconds later.
+    ASSERT_TRUE(program.waitForOutput("portrait for Dev loaded successfully"))
         << program.output() << program.errors();
-    program.signal(SIGTERM);
-    ASSERT_TRUE(program.waitForOutput("[verbose] ofAppRunner: sighandler caught: 15\n"))
-        << program.output() << program.errors();
-    expectEndedAsUsual(program.waitForEnd(std::chrono::seconds(QUILLMERE_ADDRESS_SANITIZER ? 5 : 3)),
-                       program);
-    EXPECT_EQ(occurrences(program.errors(), "[ error ] ofSoundStream: no microphone, going on without it; "),
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(program.running()) << program.output() << program.errors();
+    const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "ended " << took.count() << " ms after the signal";
+    expectEndedAsUsual(program.waitForEnd(), program);
+    EXPECT_EQ(occurrences(program.errors(),
+                          "[ error ] ofSoundStream: no microphone, going on without it; the audio system did "
+                          "not answer\n"),
               1)
         << program.errors();
+}
+
+// The most address space the program maps (VmSize, sampled every few milliseconds) from its start
+// until it has drawn its menu for a second: start-up's pictures and players, the GL driver's threads
+// and frames. Not VmPeak, which counts the program's own brief probes for room. 0 when unknown.
+std::size_t peakAddressSpace(ProgramProcess& program) {
+    std::size_t peak = 0;
+    const auto sample = [&] {
+        std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0)
+                peak = std::max(peak, std::size_t(std::stoull(line.substr(7))) * 1024);
+    };
+    if (!program.waitForOutput([&](const std::string&) {
+            sample();
+            return program.errors().find("[ error ] ofSoundStream: no microphone") != std::string::npos;
+        }))
+        return 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+         std::chrono::steady_clock::now() < end;) {
+        sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return peak;
+}
+
+// Short of memory anywhere in start-up, the program either runs without what it had no room for, and
+// ends as usual on a signal, or ends at once with one fatal line and status 1. It never dies by a
+// signal, never hangs. The limits are fractions of its own peak, measured here first, so they hold
+// on any machine, whatever number of processors the GL driver starts threads for. Beside the
+// shipped data, a data folder with far more players than the memory holds: their reading stops with
+// one line, and the program runs on the players read.
+TEST(ProgramShortOfMemory, RunsWithoutWhatItHasNoRoomForOrEndsWithOneFatalLine) {
+    if (QUILLMERE_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not run under an address-space limit";
+    std::size_t peak = 0;
+    {
+        ProgramProcess normal;
+        ASSERT_TRUE(normal.start(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}})));
+        peak = peakAddressSpace(normal);
+        ASSERT_GT(peak, 0u) << normal.output() << normal.errors();
+        normal.signal(SIGTERM);
+        expectEndedAsUsual(normal.waitForEnd(), normal);
+    }
+    ProgramCopy manyPlayers;
+    ASSERT_TRUE(manyPlayers.made());
+    manyPlayers.writeData("Users.json", playersWithPortraits(5000));
+    struct Row {
+        double fractionOfPeak;
+        bool manyPlayers;
+    };
+    // Finer steps near the peak, where what start-up can go without is given up.
+    for (const Row& row : {Row{0.5, false}, Row{0.7, false}, Row{0.9, false}, Row{0.95, false},
+                           Row{1.0, false}, Row{1.05, false}, Row{1.1, false}, Row{1.2, false},
+                           Row{1.5, false}, Row{1.5, true}, Row{2.0, true}}) {
+        const std::size_t limit = std::size_t(double(peak) * row.fractionOfPeak);
+        SCOPED_TRACE(std::to_string(row.fractionOfPeak) + " of the peak of " + std::to_string(peak >> 20) +
+                     " MiB" + (row.manyPlayers ? ", with 5000 players" : ""));
+        ProgramProcess program;
+        if (row.manyPlayers)
+            program.setProgram(manyPlayers.program());
+        program.setAddressSpaceLimit(limit);
+        ASSERT_TRUE(program.start(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}})));
+        // Start-up's last line, or the program's end.
+        program.waitForErrors("[ error ] ofSoundStream: no microphone");
+        if (!program.running()) {
+            const std::optional<int> status = program.waitForEnd();
+            ASSERT_TRUE(status.has_value());
+            ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n"
+                                            << program.output().substr(0, 2000) << program.errors();
+            EXPECT_EQ(WEXITSTATUS(*status), 1) << program.errors();
+            const std::string errors = program.errors();
+            EXPECT_EQ(occurrences(errors, "[ fatal ] "), 1) << errors;
+            EXPECT_EQ(errors.substr(errors.rfind("[ fatal ] ")).find('\n'),
+                      errors.size() - errors.rfind("[ fatal ] ") - 1)
+                << "the fatal line is the last\n"
+                << errors;
+            continue;
+        }
+        // A second of frames within the limit.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        program.signal(SIGTERM);
+        const std::optional<int> status = program.waitForEnd(std::chrono::seconds(10));
+        ASSERT_TRUE(status.has_value()) << "still running 10 s after a termination signal\n"
+                                        << program.output().substr(0, 2000) << program.errors();
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n"
+                                        << program.errors();
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << program.errors();
+        EXPECT_EQ(ProgramProcess::lastOwnLine(program.output()), "stopping");
+        if (row.manyPlayers) {
+            EXPECT_EQ(occurrences(program.errors(), ": it and the entries after it are not read\n"), 1)
+                << program.errors();
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,14 @@
+#include "AddressSpaceLimit.h"
 #include "AllocationCounter.h"
 #include "PrivateSoundServer.h"
+#include "SanitizerBuild.h"
 #include "ThreadLoad.h"
+#include "ofAddressSpace.h"
 #include "ofDeviceThread.h"
+#include "ofSoundFeed.h"
+#include "ofSoundServer.h"
 #include "ofSoundStream.h"
+#include "ofTerminationSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +16,19 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -133,6 +147,256 @@ TEST(SoundStreamReceiver, IsLetGoOnlyOnceItHasTakenTheBlockInHand) {
 
     EXPECT_FALSE(stillInside);
     EXPECT_EQ(input.blocks.load(), atReturn);
+}
+
+// The log lines among printed text.
+std::vector<std::string> logLines(const std::string& printed) {
+    std::vector<std::string> lines;
+    std::istringstream text(printed);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind('[', 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// Two errors as RtAudio words them, but for their full stop, which the log leaves out.
+const std::string kReadFailed = "RtApiPulse::callbackEvent: audio read error, Connection terminated";
+const std::string kDeviceGone =
+    "RtApiAlsa::callbackEvent: error preparing device after an overrun, No such device";
+const std::string kLostPrefix = "[ error ] ofSoundStream: the microphone was lost, going on without it: ";
+
+// Plays `steps` on a microphone's feed from a thread of its own, as the audio system's thread would,
+// one letter a step: 'b' a read that brings a new block (its samples all the block's number, from 1),
+// then the callback with it; 'w' a read that fails with a warning, then the callback with the buffer
+// as the failed read left it; 'e' an error other than a warning, which stops the stream; 'd' a debug
+// warning. Returns what the last callback answered.
+int playOnTheAudioThread(ofSoundFeed& feed, const std::string& steps) {
+    int answer = -1;
+    std::thread audioThread([&] {
+        std::vector<float> buffer(512, 0.0f);
+        float blocksRead = 0;
+        for (char step : steps) {
+            if (step == 'b')
+                std::fill(buffer.begin(), buffer.end(), ++blocksRead);
+            else if (step == 'w')
+                ofSoundFeed::onError(RtAudioError::WARNING, kReadFailed + ".");
+            else if (step == 'e')
+                ofSoundFeed::onError(RtAudioError::SYSTEM_ERROR, kDeviceGone + ".");
+            else if (step == 'd')
+                ofSoundFeed::onError(RtAudioError::DEBUG_WARNING, "RtApiAlsa::probeDeviceOpen: opened.");
+            if (step == 'b' || step == 'w')
+                answer =
+                    ofSoundFeed::onAudioBlock(nullptr, buffer.data(), unsigned(buffer.size()), 0, 0, &feed);
+        }
+    });
+    audioThread.join();
+    return answer;
+}
+
+// A few failed reads in a row are survived and a fresh block is handed over again; four in a row,
+// or any error other than a warning, mean the microphone is lost: one line says so, whatever comes
+// after, and the callback stops the stream. The block a failed read leaves in the buffer is the one
+// before, already handed over.
+TEST(SoundFeedOnTheAudioThread, HandsOverFreshBlocksAndSaysOnceWhenTheMicrophoneIsLost) {
+    struct Case {
+        const char* steps;
+        std::vector<float> handedOver; // each block by its number
+        std::string lostBy;            // the error the line ends with; empty while not lost
+    };
+    const Case cases[] = {
+        {"bwb", {1, 2}, ""},            // the buffer a failed read left is not handed over again
+        {"bwwwbb", {1, 2, 3}, ""},      // three failed reads in a row are survived
+        {"bwwwbwwwb", {1, 2, 3}, ""},   // only failed reads in a row count
+        {"bddddb", {1, 2}, ""},         // debug warnings are no failed reads
+        {"bwwwwb", {1}, kReadFailed},   // the fourth in a row loses the microphone
+        {"bwwwwwwb", {1}, kReadFailed}, // and it is said once
+        {"beb", {1}, kDeviceGone},      // a hard error loses it at once
+        {"beeb", {1}, kDeviceGone},     // and it is said once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        ofSoundFeed feed(0, 1);
+        RecordingInput input;
+        feed.setReceiver(&input);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int lastAnswer = playOnTheAudioThread(feed, c.steps);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        std::vector<float> handedOver;
+        for (const RecordingInput::Block& block : input.blocks)
+            handedOver.push_back(block.samples.front());
+        EXPECT_EQ(handedOver, c.handedOver);
+        std::vector<std::string> expectedLines;
+        if (!c.lostBy.empty())
+            expectedLines.push_back(kLostPrefix + c.lostBy);
+        EXPECT_EQ(logLines(printed + errors), expectedLines);
+        EXPECT_EQ(lastAnswer, c.lostBy.empty() ? 0 : 2) << "2 stops the stream";
+    }
+}
+
+// What was done to a stand-in stream, kept apart from it: the stream may be left behind.
+struct StandInRecord {
+    std::atomic<int> blocksFed{0};
+    std::atomic<int> stops{0};
+    std::atomic<bool> closed{false};
+};
+
+// A stream opened in place of an audio system's. Started as it is opened, it feeds a block into its
+// feed every millisecond from a thread of its own, as the audio system's thread does, the first
+// before it is handed over.
+class StandInDevice : public ofSoundStream::Device {
+  public:
+    StandInDevice(std::shared_ptr<ofSoundFeed> feed, std::shared_ptr<StandInRecord> record)
+        : feed_(std::move(feed)), record_(std::move(record)) {
+        const int fedBefore = record_->blocksFed.load();
+        start();
+        while (record_->blocksFed.load() == fedBefore)
+            std::this_thread::yield();
+    }
+    ~StandInDevice() override { halt(); }
+
+    bool isRunning() const override { return running_.load(); }
+    void start() override {
+        if (running_.exchange(true))
+            return;
+        feeding_ = std::thread([this] {
+            std::vector<float> block(512, 0.5f);
+            while (running_.load()) {
+                ofSoundFeed::onAudioBlock(nullptr, block.data(), unsigned(block.size()), 0, 0, feed_.get());
+                record_->blocksFed.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    void stop() override {
+        record_->stops.fetch_add(1);
+        halt();
+    }
+    void close() override {
+        halt();
+        record_->closed.store(true);
+    }
+
+  private:
+    void halt() {
+        running_.store(false);
+        if (feeding_.joinable())
+            feeding_.join();
+    }
+
+    std::shared_ptr<ofSoundFeed> feed_;
+    std::shared_ptr<StandInRecord> record_;
+    std::atomic<bool> running_{false};
+    std::thread feeding_;
+};
+
+ofSoundStream::DeviceOpener openStandIn(std::shared_ptr<StandInRecord> record) {
+    return [record](const std::shared_ptr<ofSoundFeed>& feed, std::string&) {
+        return std::make_unique<StandInDevice>(feed, record);
+    };
+}
+
+// Termination signals are caught while it lives.
+class CaughtTerminationSignals {
+  public:
+    CaughtTerminationSignals() { ofTerminationSignals::install(); }
+    ~CaughtTerminationSignals() { ofTerminationSignals::restore(); }
+    CaughtTerminationSignals(const CaughtTerminationSignals&) = delete;
+    CaughtTerminationSignals& operator=(const CaughtTerminationSignals&) = delete;
+};
+
+// A program asked to end while it starts opens no microphone: nothing is opened, nothing is said.
+TEST(SoundStreamOpening, OpensNothingOnceTheProgramIsAskedToEnd) {
+    CaughtTerminationSignals signals;
+    std::raise(SIGTERM);
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    ofSoundStream stream;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool opened = stream.setup(0, 1, [asked](const std::shared_ptr<ofSoundFeed>&, std::string&) {
+        asked->store(true);
+        return std::unique_ptr<ofSoundStream::Device>();
+    });
+    const std::string printed =
+        testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(asked->load()) << "the audio system was asked for a stream";
+    EXPECT_EQ(printed, "");
+}
+
+// Whatever opening throws (running out of memory, above all) is one line, and the program goes on
+// without the microphone.
+TEST(SoundStreamOpening, WhatOpeningThrowsIsSaidAndTheProgramGoesOn) {
+    struct Case {
+        std::function<void()> failure;
+        std::string line;
+    };
+    const Case cases[] = {
+        {[] { throw std::bad_alloc(); },
+         "[ error ] ofSoundStream: no microphone, going on without it; opening it failed: no memory left\n"},
+        {[] { throw std::runtime_error("the device is busy."); },
+         "[ error ] ofSoundStream: no microphone, going on without it; opening it failed: the device is "
+         "busy\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ofSoundStream stream;
+        testing::internal::CaptureStderr();
+        const bool opened =
+            stream.setup(0, 1, [failure = c.failure](const std::shared_ptr<ofSoundFeed>&, std::string&) {
+                failure();
+                return std::unique_ptr<ofSoundStream::Device>();
+            });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_FALSE(opened);
+    }
+}
+
+// The audio system answers only after start-up gave up on it (the program was asked to end
+// meanwhile): the stream it gives then is closed by the opener, and none of its blocks reaches the
+// receiver, set after setup as the modes set theirs.
+TEST(SoundStreamOpening, AStreamThatOpensAfterStartUpGaveUpNeverReachesTheReceiver) {
+    struct Gate {
+        std::mutex guard;
+        std::condition_variable opened;
+        bool open = false; // guarded
+    };
+    CaughtTerminationSignals signals;
+    auto gate = std::make_shared<Gate>();
+    auto record = std::make_shared<StandInRecord>();
+    RecordingInput input;
+    ofSoundStream stream;
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    const bool opened =
+        stream.setup(0, 1, [gate, record](const std::shared_ptr<ofSoundFeed>& feed, std::string&) {
+            std::raise(SIGTERM);
+            std::unique_lock<std::mutex> lock(gate->guard);
+            gate->opened.wait_for(lock, std::chrono::seconds(10), [&gate] { return gate->open; });
+            return std::make_unique<StandInDevice>(feed, record);
+        });
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::string errors = testing::internal::GetCapturedStderr();
+    stream.setInput(input);
+    {
+        std::lock_guard<std::mutex> lock(gate->guard);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    for (int i = 0; i < 500 && !record->closed.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    EXPECT_FALSE(opened);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(
+        errors,
+        "[ error ] ofSoundStream: no microphone, going on without it; the audio system did not answer\n");
+    EXPECT_TRUE(record->closed.load()) << "the opener left the late stream open";
+    EXPECT_GT(record->blocksFed.load(), 0);
+    EXPECT_TRUE(input.blocks.empty()) << input.blocks.size() << " blocks of the late stream were handed over";
 }
 
 // Neither ALSA nor PulseAudio can give a stream: the device id is beyond ALSA's list and the sound
@@ -338,16 +602,6 @@ void speakInto(const std::string& pipe, float value, int frames) {
     close(file);
 }
 
-// The log lines among printed text.
-std::vector<std::string> logLines(const std::string& printed) {
-    std::vector<std::string> lines;
-    std::istringstream text(printed);
-    for (std::string line; std::getline(text, line);)
-        if (line.rfind('[', 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
-
 // Opens `stream` on the default microphone of `server` (whose address is in use), its blocks going to
 // `input`, and waits until the server has it recording. Empty when done, else what went wrong.
 std::string openOn(const PrivateSoundServer& server, ofSoundStream& stream, ofBaseSoundInput& input) {
@@ -474,6 +728,89 @@ TEST(SoundStreamOnHungServer, SetupGivesUpAndSaysSo) {
     ASSERT_EQ(logged.size(), 1u) << errors;
     EXPECT_EQ(logged[0].rfind("[ error ] ofSoundStream: no microphone, going on without it; ", 0), 0u)
         << logged[0];
+}
+
+// Room for a stream beside the running program's reserve, but none for a thread: each would take a
+// stack larger than the room left.
+bool leaveRoomForNoThread() {
+    constexpr std::size_t room = std::size_t(1) << 30;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    const bool larger =
+        pthread_attr_setstacksize(&attributes, 2 * room) == 0 && pthread_setattr_default_np(&attributes) == 0;
+    pthread_attr_destroy(&attributes);
+    return larger && limitAddressSpaceToRoomOf(room);
+}
+
+// Beside a sound server that gives streams, the client cannot map its memory pool: the reason says
+// so instead of the client aborting the program.
+TEST(SoundServerDeathTest, ShortOfMemoryTheReasonSaysSoInsteadOfTheClientAborting) {
+    if (QUILLMERE_ADDRESS_SANITIZER || QUILLMERE_THREAD_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's own mappings do not run under an address-space limit";
+    PrivateSoundServer server({"module-null-sink sink_name=speaker"});
+    if (server.address().empty())
+        GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
+    ScopedSoundServerAddress address(server.address());
+    ASSERT_EQ(ofSoundServer::whyNoStream(), "") << "with room, the server gives a stream";
+    EXPECT_EXIT(
+        {
+            // Less than the client's 64 MiB memory pool.
+            if (!limitAddressSpaceToRoomOf(std::size_t(16) << 20))
+                _exit(2);
+            const std::string reason = ofSoundServer::whyNoStream();
+            std::fprintf(stderr, "reason: %s\n", reason.c_str());
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "reason: no memory left for the sound server's client\n");
+}
+
+// Without room for a stream beside what the running program keeps, or for the thread that opens it,
+// nothing is opened and one line says why.
+TEST(SoundStreamDeathTest, WithoutRoomToOpenTheMicrophoneOneLineSaysWhy) {
+    if (QUILLMERE_ADDRESS_SANITIZER || QUILLMERE_THREAD_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's own mappings do not run under an address-space limit";
+    struct Case {
+        const char* shortOf;
+        bool (*starve)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"memory", [] { return limitAddressSpaceToRoomOf(ofAddressSpace::runningReserve); },
+         "^\\[ error \\] ofSoundStream: no microphone, going on without it; no memory left to open it \\(it "
+         "needs about 384 MiB beside the 128 MiB the running program keeps\\)\n$"},
+        {"threads", leaveRoomForNoThread,
+         "^\\[ error \\] ofSoundStream: no microphone, going on without it; no thread could be made to open "
+         "it\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortOf);
+        EXPECT_EXIT(
+            {
+                if (!c.starve())
+                    _exit(2);
+                ofSoundStream stream;
+                _exit(stream.setup(0, 1, 44100, 512, 1) ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), c.line);
+    }
+}
+
+// Out of threads, stopping and closing a stream are done on the calling thread.
+TEST(SoundStreamDeathTest, WithoutAThreadToSpareStopAndCloseAreDoneAllTheSame) {
+    if (QUILLMERE_ADDRESS_SANITIZER || QUILLMERE_THREAD_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's own mappings do not run under an address-space limit";
+    EXPECT_EXIT(
+        {
+            auto record = std::make_shared<StandInRecord>();
+            ofSoundStream stream;
+            if (!stream.setup(0, 1, openStandIn(record)) || !leaveRoomForNoThread())
+                _exit(2);
+            stream.stop();
+            const bool stopped = record->stops.load() == 1 && !record->closed.load();
+            stream.close();
+            _exit(stopped && record->closed.load() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ofGraphics.h"
 #include "ofImage.h"
 #include "ofLog.h"
+#include "ofTerminationSignals.h"
 #include "ofUtils.h"
 #include "testApp.h"
 
@@ -167,6 +168,35 @@ TEST_F(StartupTest, StepsRunInOrderAsThePlatformReportsThem) {
     // The machine's warnings never appear: start-up ends with a mode current.
     EXPECT_EQ(printed.find("called with no state set"), std::string::npos);
     EXPECT_EQ(printed.find("No state with name"), std::string::npos);
+}
+
+// A termination signal during start-up (here, just before it) leaves its long steps undone, so the
+// program ends at once: no font, picture, player, camera or microphone is loaded or opened, and
+// nothing says it failed. The modes are still registered with the menu current, and the loop's first
+// pass ends the program.
+TEST_F(StartupTest, AfterATerminationSignalStartUpLoadsAndOpensNothing) {
+    ofTerminationSignals::install();
+    std::raise(SIGTERM);
+    testApp* app;
+    std::string printed;
+    {
+        OutputCapture output(OutputCapture::Streams::Together);
+        app = startApp();
+        OffscreenApp::runFrames(2);
+        printed = output.text();
+    }
+    const SharedData& shared = app->modeMachine.getSharedData();
+    EXPECT_FALSE(shared.font.isLoaded());
+    EXPECT_FALSE(shared.nameFont.isLoaded());
+    for (int i = 0; i < SharedData::shapeCount; ++i) {
+        EXPECT_FALSE(shared.shapes[i].isAllocated()) << shapeStems[i];
+        EXPECT_FALSE(shared.shapesRev[i].isAllocated()) << shapeStems[i];
+    }
+    EXPECT_TRUE(shared.users.empty());
+    ASSERT_NE(app->modeMachine.getCurrentState(), nullptr);
+    EXPECT_EQ(app->modeMachine.getCurrentState()->getName(), "splash");
+    EXPECT_TRUE(OffscreenApp::ended());
+    EXPECT_EQ(printed, "[verbose] ofAppRunner: sighandler caught: 15\n");
 }
 
 // Records the drawing colour each time the machine draws it, then leaves another colour behind.

@@ -1,5 +1,8 @@
+#include "AddressSpaceLimit.h"
 #include "AllocationCounter.h"
 #include "OffscreenApp.h"
+#include "SanitizerBuild.h"
+#include "ofAddressSpace.h"
 #include "ofBaseApp.h"
 #include "ofGL.h"
 #include "ofGraphics.h"
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using testing::HasSubstr;
 
@@ -144,19 +148,44 @@ TEST_F(TrueTypeFontTest, AFontThatCannotLoadLogsAnErrorAndStaysUnloaded) {
     struct Case {
         const char* file;
         int size;
+        std::size_t failAllocationsAbove; // 0: memory never runs out
+        const char* reason;
     };
-    for (const Case& c : {Case{"broken.ttf", 32}, Case{"Futura.ttc", 0}}) {
-        SCOPED_TRACE(c.file);
+    for (const Case& c : {Case{"broken.ttf", 32, 0, "not a font file"}, Case{"Futura.ttc", 0, 0, "size"},
+                          Case{"Futura.ttc", 128, 64 * 1024, ": no memory left for it"}}) {
+        SCOPED_TRACE(c.reason);
         ofTrueTypeFont failing;
         ASSERT_TRUE(failing.loadFont("Futura.ttc", 24)) << "a good load first, so the failure must undo it";
         CapturedLog errors(true);
+        AllocationCounter::failAllocationsAbove(c.failAllocationsAbove);
         EXPECT_FALSE(failing.loadFont(c.file, c.size));
+        AllocationCounter::failAllocationsAbove(0);
         EXPECT_FALSE(failing.isLoaded());
-        EXPECT_THAT(errors.text(), HasSubstr("[ error ] ofTrueTypeFont: "));
-        EXPECT_THAT(errors.text(), HasSubstr(c.file));
+        EXPECT_THAT(
+            errors.text(),
+            HasSubstr(std::string("[ error ] ofTrueTypeFont: loadFont(): couldn't load \"") + c.file + "\""));
+        EXPECT_THAT(errors.text(), HasSubstr(c.reason));
     }
     ofSetDataPathRoot(savedRoot);
     std::filesystem::remove_all(root);
+}
+
+// Fontconfig crashes rather than fails when memory runs out under it, so a font is not loaded without
+// room for it beside what the running program keeps: one line says so, and no text is drawn.
+TEST_F(TrueTypeFontTest, WithoutRoomBesideTheRunningProgramsReserveAFontIsNotLoaded) {
+    if (QUILLMERE_ADDRESS_SANITIZER || QUILLMERE_THREAD_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's own mappings do not run under an address-space limit";
+    EXPECT_EXIT(
+        {
+            if (!limitAddressSpaceToRoomOf(ofAddressSpace::runningReserve))
+                _exit(2);
+            ofTrueTypeFont starved;
+            _exit(!starved.loadFont("NoSuchFaceAnywhere.ttf", 32) && !starved.isLoaded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "^\\[ error \\] ofTrueTypeFont: loadFont\\(\\): couldn't load \"NoSuchFaceAnywhere.ttf\": no memory "
+        "left for it "
+        "\\(it needs about 16 MiB beside the 128 MiB the running program keeps\\)\n$");
 }
 
 TEST_F(TrueTypeFontTest, EveryTextOperationOnAnUnloadedFontLogsAndDrawsNothing) {

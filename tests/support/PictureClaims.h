@@ -2,6 +2,8 @@
 // Picture files that are little more than a header: well-formed starts of a PNG or JPEG whose header
 // claims a size the few bytes after it do not hold. Decoders fill what the data lacks, so such a
 // file costs whatever its header claims. Header-only, for the tests and the benchmarks alike.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,12 +32,77 @@ inline std::string pngChunk(const std::string& type, const std::string& data) {
     return bigEndian32(std::uint32_t(data.size())) + type + data + bigEndian32(crc32(type + data));
 }
 
-// An 8-bit colour PNG, in a few dozen bytes.
-inline std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
-    const std::string colourEightBit = {8, 2, 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           pngChunk("IHDR", bigEndian32(width) + bigEndian32(height) + colourEightBit) +
+// PNG colour types, as the header gives them.
+enum class PngColour : char { grey = 0, colour = 2, palette = 3, greyWithAlpha = 4, colourWithAlpha = 6 };
+
+inline std::string pngHeader(std::uint32_t width, std::uint32_t height, PngColour colour, int bitDepth) {
+    return pngChunk("IHDR", bigEndian32(width) + bigEndian32(height) +
+                                std::string{char(bitDepth), char(colour), 0, 0, 0});
+}
+
+// A colour PNG, 8 bits unless asked otherwise, in a few dozen bytes.
+inline std::string pngClaiming(std::uint32_t width, std::uint32_t height,
+                               PngColour colour = PngColour::colour, int bitDepth = 8) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngHeader(width, height, colour, bitDepth) +
            pngChunk("IDAT", std::string("\x78\x9c\x62\x00\x00\x00\xff\xff", 8)) + pngChunk("IEND", "");
+}
+
+inline std::uint32_t adler32(const std::string& bytes) {
+    std::uint32_t a = 1, b = 0;
+    for (const char byte : bytes) {
+        a = (a + static_cast<unsigned char>(byte)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+
+// The data as a zlib stream of uncompressed blocks, which every inflater takes.
+inline std::string storedZlib(const std::string& data) {
+    std::string stream = "\x78\x01";
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(data.size() - at, 65535);
+        const bool last = at + length == data.size();
+        stream += char(last ? 1 : 0);
+        stream += {char(length), char(length >> 8), char(~length), char(~length >> 8)};
+        stream += data.substr(at, length);
+        at += length;
+    } while (at < data.size());
+    return stream + bigEndian32(adler32(data));
+}
+
+// A whole PNG, every sample 0: black, or a palette's one colour, (0, 200, 0). With `transparency`, a
+// transparency chunk makes that colour half transparent in a palette, and black fully transparent
+// in grey or colour.
+inline std::string pngPicture(std::uint32_t width, std::uint32_t height, PngColour colour, int bitDepth,
+                              bool transparency = false) {
+    int samples = 1;
+    if (colour == PngColour::colour) {
+        samples = 3;
+    } else if (colour == PngColour::greyWithAlpha) {
+        samples = 2;
+    } else if (colour == PngColour::colourWithAlpha) {
+        samples = 4;
+    }
+    const std::size_t rowBytes = (std::size_t(width) * samples * bitDepth + 7) / 8;
+    std::string rows;
+    for (std::uint32_t row = 0; row < height; ++row) {
+        rows += std::string(1 + rowBytes, '\0'); // no filter, then the row's samples
+    }
+    std::string chunks = pngHeader(width, height, colour, bitDepth);
+    if (colour == PngColour::palette) {
+        chunks += pngChunk("PLTE", std::string{0, char(200), 0});
+    }
+    if (transparency) {
+        // A palette entry's alpha, or the transparent colour's samples in two bytes each.
+        if (colour == PngColour::palette) {
+            chunks += pngChunk("tRNS", std::string(1, char(128)));
+        } else {
+            chunks += pngChunk("tRNS", std::string(colour == PngColour::colour ? 6 : 2, '\0'));
+        }
+    }
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunks + pngChunk("IDAT", storedZlib(rows)) +
+           pngChunk("IEND", "");
 }
 
 inline std::string jpegSegment(unsigned char marker, const std::string& data) {

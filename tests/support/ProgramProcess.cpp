@@ -1,5 +1,7 @@
 #include "ProgramProcess.h"
 
+#include "ProgramCopy.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,16 +45,11 @@ ProgramProcess::~ProgramProcess() {
 }
 
 std::string ProgramProcess::programPath() {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length <= 0)
-        return "";
-    self[length] = '\0';
-    return (fs::path(self).parent_path() / "quillmere").string();
+    return besideThisProgram("quillmere");
 }
 
 bool ProgramProcess::start(const Environment& changes, const std::vector<int>& closed) {
-    const std::string program = programPath();
+    const std::string& program = program_;
     if (folder_.empty() || !fs::exists(program))
         return false;
     // Everything the child needs is made before the fork: between fork and exec it only redirects.
@@ -73,8 +71,13 @@ bool ProgramProcess::start(const Environment& changes, const std::vector<int>& c
     const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (outFile < 0 || errFile < 0)
         return false;
+    rlimit addressSpace{};
+    getrlimit(RLIMIT_AS, &addressSpace);
+    if (addressSpaceLimit_ > 0)
+        addressSpace.rlim_cur = rlim_t(addressSpaceLimit_);
     child_ = fork();
     if (child_ == 0) {
+        setrlimit(RLIMIT_AS, &addressSpace);
         dup2(outFile, STDOUT_FILENO);
         dup2(errFile, STDERR_FILENO);
         for (const int descriptor : closed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,6 +26,10 @@ class ProgramProcess {
     // The standard descriptors in `closed` (0, 1, 2) are closed in the program, as `quillmere 2>&-`
     // leaves them; what it would have printed there is then not read.
     bool start(const Environment& changes, const std::vector<int>& closed = {});
+    // Another program than bin/quillmere (a copy beside a data folder of its own), and an address-space
+    // limit for it in bytes (0: none), as `prlimit --as` sets; for the next start.
+    void setProgram(const std::string& path) { program_ = path; }
+    void setAddressSpaceLimit(std::size_t bytes) { addressSpaceLimit_ = bytes; }
     pid_t pid() const { return child_; }
 
     std::string output() const;
@@ -48,6 +53,8 @@ class ProgramProcess {
 
   private:
     std::string folder_;
+    std::string program_ = programPath();
+    std::size_t addressSpaceLimit_ = 0;
     pid_t child_ = 0;
     int status_ = -1;
 };
