@@ -34,10 +34,9 @@ const char* describe(const Json::Value& value) {
 }
 
 // What one more player may take beside the running program's reserve: the record with a large
-// portrait in the two copies the scratch record and the list keep, and room still for the microphone,
-// which start-up opens after the players. Reading stops, with one line, before a player that would
-// leave less.
-constexpr std::size_t playerNeed = (std::size_t(32) << 20) + ofSoundStream::memoryNeed;
+// portrait in the two copies the scratch record and the list keep. Reading stops, with one line,
+// before a player that would leave less.
+constexpr std::size_t playerNeed = std::size_t(32) << 20;
 
 class PlayersFileReader {
   public:
@@ -68,11 +67,17 @@ class PlayersFileReader {
             report() << "\"Users\" is an object, not an array: no players read";
             return;
         }
+        // The microphone, opened after the players, is worth more than the last of many players:
+        // room is kept for it, where it would fit at all.
+        const std::size_t keptForTheMicrophone =
+            ofAddressSpace::hasRoomBesideReserve(playerNeed + ofSoundStream::memoryNeed)
+                ? ofSoundStream::memoryNeed
+                : 0;
         for (Json::ArrayIndex i = 0; i < entries.size(); ++i) {
             if (ofTerminationSignals::logCaught()) {
                 return;
             }
-            if (!ofAddressSpace::hasRoomBesideReserve(playerNeed)) {
+            if (!ofAddressSpace::hasRoomBesideReserve(playerNeed + keptForTheMicrophone)) {
                 reportNoMemoryFor(i);
                 return;
             }

@@ -346,25 +346,42 @@ TEST_F(PlayersFileTest, RunningOutOfMemoryIsOneErrorLineAndTheReadingGoesOnWithW
     }
 }
 
-// A player is read only while the memory left could hold one with a large portrait beside what the
-// running program keeps: with less, the reading stops before it with one line, so the rest of
-// start-up and the running program still have their room.
+// A player is read only while the memory left could hold one with a large portrait (32 MiB) beside
+// what the running program keeps, and, where the microphone would fit at all, still the microphone:
+// with less, the reading stops before it with one line, so the rest of start-up and the running
+// program keep their room.
 TEST_F(PlayersFileTest, WithoutRoomBesideTheRunningProgramsReserveNoMorePlayersAreRead) {
     if (QUILLMERE_ADDRESS_SANITIZER || QUILLMERE_THREAD_SANITIZER)
         GTEST_SKIP() << "a sanitizer's own mappings do not run under an address-space limit";
     write("Users.json", R"({"Users": [{"name": "Ann", "shape": "circle", "color": "red"},
                                        {"name": "Bob", "shape": "heart", "color": "blue"}]})");
     writePortrait({"portraits/Ann.jpg", 10, 10});
-    EXPECT_EXIT(
-        {
-            if (!limitAddressSpaceToRoomOf(ofAddressSpace::runningReserve))
-                _exit(9);
-            readPlayersFile(*shared);
-            _exit(int(shared->users.size()));
-        },
-        ::testing::ExitedWithCode(0),
-        "\\[ error \\] Users.json: no memory left for player entry 0: it and the entries after it are not "
-        "read\n$");
+    writePortrait({"portraits/Bob.jpg", 10, 10});
+    const std::size_t mebibyte = std::size_t(1) << 20;
+    struct Case {
+        const char* title;
+        std::size_t room;
+        int players;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"no room beside the reserve", ofAddressSpace::runningReserve, 0,
+         "\\[ error \\] Users.json: no memory left for player entry 0: it and the entries after it are not "
+         "read\n$"},
+        {"room for the players but never for the microphone", ofAddressSpace::runningReserve + 40 * mebibyte,
+         2, "^$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EXIT(
+            {
+                if (!limitAddressSpaceToRoomOf(c.room))
+                    _exit(9);
+                readPlayersFile(*shared);
+                _exit(int(shared->users.size()));
+            },
+            ::testing::ExitedWithCode(c.players), c.lines);
+    }
 }
 
 TEST_F(PlayersFileTest, EachPlayerOwnsItsPortraitAndTheScratchRecordHoldsTheLastOne) {
