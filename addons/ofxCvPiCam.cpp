@@ -138,11 +138,8 @@ void ofxCvPiCam::setup(int w, int h, bool color) {
         return;
     }
     if (!ofAddressSpace::hasRoomBesideReserve(cameraNeed)) {
-        ofLogError("ofxCvPiCam") << "cannot open " << path
-                                 << ": no memory left for the camera (it needs about "
-                                 << ofAddressSpace::inMebibytes(cameraNeed) << " beside the "
-                                 << ofAddressSpace::inMebibytes(ofAddressSpace::runningReserve)
-                                 << " the running program keeps)";
+        ofLogError("ofxCvPiCam") << "cannot open " << path << ": no memory left for the camera ("
+                                 << ofAddressSpace::needBesideReserve(cameraNeed) << ")";
         return;
     }
     setup(w, h, color, openThroughModule(deviceID, cv::Size(w, h), color));

@@ -57,6 +57,16 @@ std::size_t ofAddressSpace::windowNeed() {
     return (std::size_t(288) << 20) + threads * (std::size_t(16) << 20);
 }
 
-std::string ofAddressSpace::inMebibytes(std::size_t bytes) {
-    return std::to_string((bytes + (std::size_t(1) << 19)) >> 20) + " MiB";
+std::string ofAddressSpace::inWords(std::uint64_t bytes, Rounding rounding) {
+    const std::uint64_t mebibyte = std::uint64_t(1) << 20;
+    if (bytes % mebibyte == 0)
+        return std::to_string(bytes / mebibyte) + " MiB";
+    if (rounding == Rounding::none || bytes < mebibyte)
+        return std::to_string(bytes) + " bytes";
+    return std::to_string((rounding == Rounding::up ? bytes + mebibyte - 1 : bytes) / mebibyte) + " MiB";
+}
+
+std::string ofAddressSpace::needBesideReserve(std::size_t bytes) {
+    return "it needs about " + inWords(bytes, Rounding::up) + " beside the " + inWords(runningReserve) +
+           " the running program keeps";
 }

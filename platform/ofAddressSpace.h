@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The process's address space, which a limit (`ulimit -v`, `prlimit --as`) may make scarce. Several
@@ -32,6 +33,10 @@ constexpr std::size_t runningReserve = std::size_t(128) << 20;
 // opened without this much beside the reserve.
 std::size_t windowNeed();
 
-// "12 MiB", for the log.
-std::string inMebibytes(std::size_t bytes);
+// An amount for the log: "80 MiB", or bytes where it is less than a MiB or, not rounded, no whole
+// number of them. A need is rounded up and what is left down, so the words keep the comparison.
+enum class Rounding { none, up, down };
+std::string inWords(std::uint64_t bytes, Rounding rounding = Rounding::none);
+// "it needs about N MiB beside the 128 MiB the running program keeps": why a part was given up.
+std::string needBesideReserve(std::size_t bytes);
 } // namespace ofAddressSpace

@@ -429,3 +429,11 @@ void ofFlushDrawing() {
 uint64_t ofGetDrawCallCount() {
     return ofGraphicsDetail::drawCallCount;
 }
+
+bool ofGraphicsDetail::makeTextureStorage(unsigned int format, int width, int height, const void* pixels) {
+    // An error an earlier call left behind is not this one's.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    return glGetError() == GL_NO_ERROR;
+}

@@ -49,6 +49,11 @@ void setRawTextureBinding(bool bound);
 // Forgets pending draws and state, for a fresh GL context.
 void reset();
 
+// Gives the bound 2D texture storage of `format` (GL_RGBA, GL_LUMINANCE, GL_ALPHA), filled from
+// `pixels` unless null. False when the GL refused it (no memory for it, or larger than it takes),
+// which the GL reports as an error rather than by failing the call.
+bool makeTextureStorage(unsigned int format, int width, int height, const void* pixels);
+
 // For drawing that calls GL itself (the glyph batches of TrueType text).
 void countDrawCall();
 

@@ -17,6 +17,8 @@
 
 namespace {
 
+using ofAddressSpace::inWords;
+
 bool glContextIsCurrent() {
     return SDL_GL_GetCurrentContext() != nullptr;
 }
@@ -43,20 +45,6 @@ int largestTextureSide() {
     return side;
 }
 
-enum class Rounding { none, up, down };
-
-// An amount in words: "80 MiB", or bytes where it is less than a MiB or, unrounded, no whole number
-// of them. What a picture needs is rounded up and what is left down, so the words keep the
-// comparison they report.
-std::string bytesInWords(std::uint64_t bytes, Rounding rounding = Rounding::none) {
-    const std::uint64_t mebibyte = std::uint64_t(1) << 20;
-    if (bytes % mebibyte == 0)
-        return std::to_string(bytes / mebibyte) + " MiB";
-    if (rounding == Rounding::none || bytes < mebibyte)
-        return std::to_string(bytes) + " bytes";
-    return std::to_string((rounding == Rounding::up ? bytes + mebibyte - 1 : bytes) / mebibyte) + " MiB";
-}
-
 std::string fractionInWords(int reduction) {
     switch (reduction) {
     case 2:
@@ -79,18 +67,20 @@ std::string whyRefused(const ofPictureFile& file) {
     case ofPictureFile::tooManyPixels:
         return size + ", more than the " + std::to_string(ofLargestPicturePixels) + " a picture may have";
     case ofPictureFile::overMemoryLimit:
-        return size + ", which would take " + bytesInWords(file.bytesNeeded, Rounding::up) + " to decode" +
-               (file.reduction > 1 ? " even" : "") + atItsSize + ", more than the " +
-               bytesInWords(ofGetPictureMemoryLimit()) + " a picture may take";
+        return size + ", which would take " + inWords(file.bytesNeeded, ofAddressSpace::Rounding::up) +
+               " to decode" + (file.reduction > 1 ? " even" : "") + atItsSize + ", more than the " +
+               inWords(ofGetPictureMemoryLimit()) + " a picture may take";
     case ofPictureFile::shortOfMemory: {
-        const std::string need = size + ", which would take " + bytesInWords(file.bytesNeeded, Rounding::up) +
-                                 " to load" + atItsSize;
+        const std::string need = size + ", which would take " +
+                                 inWords(file.bytesNeeded, ofAddressSpace::Rounding::up) + " to load" +
+                                 atItsSize;
         const std::size_t left = ofAddressSpace::left();
         const std::size_t reserve = ofAddressSpace::runningReserve;
         // Without a limit, it is the address space itself that has no room (as on a 32-bit board).
         if (left == SIZE_MAX)
             return need + ", and the address space has no room for it beside what the running program needs";
-        return need + ", and only " + bytesInWords(left > reserve ? left - reserve : 0, Rounding::down) +
+        return need + ", and only " +
+               inWords(left > reserve ? left - reserve : 0, ofAddressSpace::Rounding::down) +
                " are left beside what the running program needs";
     }
     default:
@@ -178,7 +168,7 @@ bool ofImage::loadImage(const std::string& path) {
                                         file.fileHeight > std::uint64_t(largestSide)))
                     why = "the largest texture of " + std::to_string(largestSide);
                 if (file.reducedForMemory)
-                    why += (why.empty() ? "" : " and more than ") + bytesInWords(ofGetPictureMemoryLimit()) +
+                    why += (why.empty() ? "" : " and more than ") + inWords(ofGetPictureMemoryLimit()) +
                            " to decode";
                 scaling = std::to_string(file.fileWidth) + " x " + std::to_string(file.fileHeight) +
                           " pixels, more than " + why + ": scaled down to " + std::to_string(width) + " x " +

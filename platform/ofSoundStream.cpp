@@ -209,11 +209,8 @@ bool ofSoundStream::setup(int nOutputChannels, int nInputChannels, DeviceOpener 
     // Short of room, the sound server's client fails in ways of its own: some calls abort the program,
     // and opening can stall until start-up gives up on it.
     if (!ofAddressSpace::hasRoomBesideReserve(ofSoundStream::memoryNeed)) {
-        ofLogError("ofSoundStream") << missing
-                                    << ", going on without it; no memory left to open it (it needs about "
-                                    << ofAddressSpace::inMebibytes(ofSoundStream::memoryNeed) << " beside the "
-                                    << ofAddressSpace::inMebibytes(ofAddressSpace::runningReserve)
-                                    << " the running program keeps)";
+        ofLogError("ofSoundStream") << missing << ", going on without it; no memory left to open it ("
+                                    << ofAddressSpace::needBesideReserve(ofSoundStream::memoryNeed) << ")";
         return false;
     }
 

@@ -192,12 +192,7 @@ bool ofTexture::allocateStorage(int w, int h, int channelCount, bool cleared) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // An error an earlier call left behind is not this one's: the GL reports storage it has no
-    // memory for (or a size larger than it takes) as an error, not by throwing.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, format, storageWidth, storageHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
-    bool made = glGetError() == GL_NO_ERROR;
+    bool made = ofGraphicsDetail::makeTextureStorage(format, storageWidth, storageHeight, nullptr);
     // Black, and opaque unless the picture has its own alpha. Storage the next upload covers whole is
     // left without content instead.
     if (made && (cleared || padded)) {

@@ -311,12 +311,7 @@ ofTrueTypeFont::AtlasTexture::AtlasTexture(int width, int height, const unsigned
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // An error an earlier call left is not this one's; the GL reports storage it has no memory for as
-    // an error.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
-    if (glGetError() != GL_NO_ERROR) {
+    if (!ofGraphicsDetail::makeTextureStorage(GL_ALPHA, width, height, alpha)) {
         glDeleteTextures(1, &name);
         name = 0;
     }
@@ -354,11 +349,8 @@ bool ofTrueTypeFont::loadFont(const std::string& filename, int fontsize, bool an
     }
     // Fontconfig crashes instead of failing when memory runs out while it reads its configuration.
     if (!ofAddressSpace::hasRoomBesideReserve(kLoadingNeed)) {
-        ofLogError(kModule) << "loadFont(): couldn't load \"" << filename
-                            << "\": no memory left for it (it needs about "
-                            << ofAddressSpace::inMebibytes(kLoadingNeed) << " beside the "
-                            << ofAddressSpace::inMebibytes(ofAddressSpace::runningReserve)
-                            << " the running program keeps)";
+        ofLogError(kModule) << "loadFont(): couldn't load \"" << filename << "\": no memory left for it ("
+                            << ofAddressSpace::needBesideReserve(kLoadingNeed) << ")";
         return false;
     }
     try {

@@ -193,9 +193,10 @@ void makeSureOfRoomForTheWindow() {
         return;
     ofLogFatalError("ofAppRunner") << "not enough memory to run: the window, its GL context and the running "
                                       "program need about "
-                                   << ofAddressSpace::inMebibytes(need)
+                                   << ofAddressSpace::inWords(need, ofAddressSpace::Rounding::up)
                                    << ", and the address-space limit leaves "
-                                   << ofAddressSpace::inMebibytes(ofAddressSpace::left());
+                                   << ofAddressSpace::inWords(ofAddressSpace::left(),
+                                                              ofAddressSpace::Rounding::down);
     ofProcessEnd::now(1);
 }
 
