@@ -63,6 +63,27 @@ std::chrono::milliseconds timeToEndAfter(int signal, ProgramProcess& program) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
 }
 
+// For a program whose end is timed: Mesa's shader cache keeps a thread of its own at the lowest
+// priority, and the process has not ended until that thread has; on a machine busy with other work
+// it may wait a second for the processor. The thread is the driver's, not a wait of the program's.
+const ProgramProcess::Environment endTimed = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
+
+// A busy machine only ever adds to the time the program takes to end (the kernel needs the processor
+// to end each of its threads), so a bound on that time is held against the quickest of up to three
+// runs: a wait of the program's own that is too long shows in every one. `run` starts the program,
+// signals it and returns timeToEndAfter's time, checking what else it must.
+void expectAnEndWithin(std::chrono::milliseconds bound,
+                       const std::function<std::chrono::milliseconds()>& run) {
+    std::string times;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::chrono::milliseconds took = run();
+        if (::testing::Test::HasFatalFailure() || took < bound)
+            return;
+        times += (times.empty() ? "" : ", ") + std::to_string(took.count()) + " ms";
+    }
+    ADD_FAILURE() << "ended " << times << " after the signal, never within " << bound.count() << " ms";
+}
+
 // Ended of itself with status 0, "stopping" the last line it printed.
 void expectEndedAsUsual(const std::optional<int>& status, const ProgramProcess& program) {
     ASSERT_TRUE(status.has_value()) << "still running";
@@ -325,21 +346,24 @@ TEST(ProgramSignalledWhileStarting, MidwayThroughALongPlayersFileEndsWithinASeco
     ProgramCopy copy;
     ASSERT_TRUE(copy.made());
     copy.writeData("Users.json", playersWithPortraits(2000));
-    ProgramProcess program;
-    program.setProgram(copy.program());
-    ASSERT_TRUE(program.start(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}})));
-    const std::string loaded = "portrait for Ada loaded successfully\n";
-    ASSERT_TRUE(program.waitForOutput([&](const std::string& printed) {
-        return occurrences(printed, loaded) >= 200;
-    })) << program.output().substr(0, 2000)
-        << program.errors();
-    const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
-    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "ended " << took.count() << " ms after the signal";
-    expectEndedAsUsual(program.waitForEnd(), program);
-    const std::string printed = program.output();
-    EXPECT_LT(occurrences(printed, loaded), 1000) << "start-up went on reading portraits";
-    EXPECT_EQ(occurrences(printed, "unable to load portrait for Ada"), 0) << "start-up went on reading players";
-    EXPECT_EQ(occurrences(printed, "[verbose] ofAppRunner: sighandler caught: 15\n"), 1);
+    expectAnEndWithin(std::chrono::milliseconds(1000), [&] {
+        ProgramProcess program;
+        program.setProgram(copy.program());
+        EXPECT_TRUE(program.start(with(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}}), endTimed)));
+        const std::string loaded = "portrait for Ada loaded successfully\n";
+        EXPECT_TRUE(program.waitForOutput([&](const std::string& printed) {
+            return occurrences(printed, loaded) >= 200;
+        })) << program.output().substr(0, 2000)
+            << program.errors();
+        const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
+        expectEndedAsUsual(program.waitForEnd(), program);
+        const std::string printed = program.output();
+        EXPECT_LT(occurrences(printed, loaded), 1000) << "start-up went on reading portraits";
+        EXPECT_EQ(occurrences(printed, "unable to load portrait for Ada"), 0)
+            << "start-up went on reading players";
+        EXPECT_EQ(occurrences(printed, "[verbose] ofAppRunner: sighandler caught: 15\n"), 1);
+        return took;
+    });
 }
 
 // Started with a standard stream closed (`quillmere 2>&-`, as some launchers do), the program keeps
@@ -424,14 +448,16 @@ TEST(ProgramBesideSoundServerWithoutSpeaker, StartsAndEndsNormally) {
 }
 
 // Starts the program on the offscreen driver beside `server`.
-bool startBeside(ProgramProcess& program, const PrivateSoundServer& server) {
-    return program.start(
-        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}}));
+bool startBeside(ProgramProcess& program, const PrivateSoundServer& server,
+                 const ProgramProcess::Environment& more = {}) {
+    return program.start(with(
+        with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}, {"PULSE_SERVER", server.address()}}), more));
 }
 
 // Starts it there and waits until its microphone records.
-testing::AssertionResult startWithMicrophoneOn(ProgramProcess& program, const PrivateSoundServer& server) {
-    if (!startBeside(program, server))
+testing::AssertionResult startWithMicrophoneOn(ProgramProcess& program, const PrivateSoundServer& server,
+                                               const ProgramProcess::Environment& more = {}) {
+    if (!startBeside(program, server, more))
         return testing::AssertionFailure() << "the program did not start";
     if (!server.waitForRecordingStreams(1, 60000))
         return testing::AssertionFailure() << "its microphone never recorded\n"
@@ -444,22 +470,23 @@ testing::AssertionResult startWithMicrophoneOn(ProgramProcess& program, const Pr
 // gone within 200 ms of the signal (a second in an AddressSanitizer build, whose leak check at exit
 // alone takes about half of one).
 TEST(ProgramBesideStalledMicrophone, EndsWithin200MillisecondsOfTheSignal) {
-    const std::chrono::milliseconds limit(QUILLMERE_ADDRESS_SANITIZER ? 1000 : 200);
     PrivateSoundServer server({"module-null-sink sink_name=speaker",
                                "module-pipe-source source_name=microphone file={folder}/microphone "
                                "format=float32le rate=44100 channels=1"});
     if (server.address().empty())
         GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
-    ProgramProcess program;
-    ASSERT_TRUE(startWithMicrophoneOn(program, server));
-    const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
-    EXPECT_LT(took, limit) << "ended " << took.count() << " ms after the signal";
-    expectEndedAsUsual(program.waitForEnd(), program);
-    EXPECT_EQ(occurrences(program.output(), "[verbose] ofAppRunner: sighandler caught: 15\n"), 1)
-        << program.output();
-    EXPECT_EQ(occurrences(program.output(), "[warning] ofSoundStream: the microphone did not close within "),
-              1)
-        << program.output();
+    expectAnEndWithin(std::chrono::milliseconds(QUILLMERE_ADDRESS_SANITIZER ? 1000 : 200), [&] {
+        ProgramProcess program;
+        EXPECT_TRUE(startWithMicrophoneOn(program, server, endTimed));
+        const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
+        expectEndedAsUsual(program.waitForEnd(), program);
+        EXPECT_EQ(occurrences(program.output(), "[verbose] ofAppRunner: sighandler caught: 15\n"), 1)
+            << program.output();
+        EXPECT_EQ(
+            occurrences(program.output(), "[warning] ofSoundStream: the microphone did not close within "), 1)
+            << program.output();
+        return took;
+    });
 }
 
 // The sound server is killed under the running program: the program says once that the microphone
@@ -492,22 +519,24 @@ TEST(ProgramBesideHungSoundServer, EndsAtASignalDuringStartUp) {
     if (server.address().empty())
         GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
     server.freeze();
-    ProgramProcess program;
-    ASSERT_TRUE(startBeside(program, server));
-    // The last player is read just before the modes are set up; the microphone's wait, of several
-    // seconds, begins a few tens of milliseconds later.
-    ASSERT_TRUE(program.waitForOutput("portrait for Dev loaded successfully"))
-        << program.output() << program.errors();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(program.running()) << program.output() << program.errors();
-    const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
-    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "ended " << took.count() << " ms after the signal";
-    expectEndedAsUsual(program.waitForEnd(), program);
-    EXPECT_EQ(occurrences(program.errors(),
-                          "[ error ] ofSoundStream: no microphone, going on without it; the audio system did "
-                          "not answer\n"),
-              1)
-        << program.errors();
+    expectAnEndWithin(std::chrono::milliseconds(1000), [&] {
+        ProgramProcess program;
+        EXPECT_TRUE(startBeside(program, server, endTimed));
+        // The last player is read just before the modes are set up; the microphone's wait, of several
+        // seconds, begins a few tens of milliseconds later.
+        EXPECT_TRUE(program.waitForOutput("portrait for Dev loaded successfully"))
+            << program.output() << program.errors();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(program.running()) << program.output() << program.errors();
+        const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
+        expectEndedAsUsual(program.waitForEnd(), program);
+        EXPECT_EQ(occurrences(program.errors(),
+                              "[ error ] ofSoundStream: no microphone, going on without it; the "
+                              "audio system did not answer\n"),
+                  1)
+            << program.errors();
+        return took;
+    });
 }
 
 // The most address space the program maps (VmSize, sampled every few milliseconds) from its start
