@@ -478,6 +478,9 @@ TEST(ProgramBesideStalledMicrophone, EndsWithin200MillisecondsOfTheSignal) {
     expectAnEndWithin(std::chrono::milliseconds(QUILLMERE_ADDRESS_SANITIZER ? 1000 : 200), [&] {
         ProgramProcess program;
         EXPECT_TRUE(startWithMicrophoneOn(program, server, endTimed));
+        // Past its first frames, whose drawing the GL driver compiles for a few hundred milliseconds
+        // on a busy machine: the time measured is the end's own.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         const std::chrono::milliseconds took = timeToEndAfter(SIGTERM, program);
         expectEndedAsUsual(program.waitForEnd(), program);
         EXPECT_EQ(occurrences(program.output(), "[verbose] ofAppRunner: sighandler caught: 15\n"), 1)
