@@ -129,7 +129,13 @@ class PlayersFileReader {
         // No blank picture first: a load either fills it or leaves it empty.
         ofImage portrait;
         const std::string name = memberText(entry, "name", index);
-        if (loadPortrait(portrait, name)) {
+        const bool loaded = loadPortrait(portrait, name);
+        // A signal that came while the portrait was looked up left it unread: the program is ending,
+        // and the player is neither added nor said to have no portrait.
+        if (!loaded && ofTerminationSignals::logCaught()) {
+            return;
+        }
+        if (loaded) {
             std::cout << "portrait for " << name << " loaded successfully" << std::endl;
         } else {
             std::cout

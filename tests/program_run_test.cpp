@@ -66,7 +66,23 @@ std::chrono::milliseconds timeToEndAfter(int signal, ProgramProcess& program) {
 // For a program whose end is timed: Mesa's shader cache keeps a thread of its own at the lowest
 // priority, and the process has not ended until that thread has; on a machine busy with other work
 // it may wait a second for the processor. The thread is the driver's, not a wait of the program's.
-const ProgramProcess::Environment endTimed = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
+// Under AddressSanitizer the leak check at exit scans every live block, the portraits' pixels among
+// them, for most of a second on a busy machine: the sanitizer's work, checked in the untimed runs.
+ProgramProcess::Environment endTimed() {
+    ProgramProcess::Environment environment = {{"MESA_SHADER_CACHE_DISABLE", "true"}};
+    if (QUILLMERE_ADDRESS_SANITIZER) {
+        const char* options = std::getenv("LSAN_OPTIONS");
+        environment["LSAN_OPTIONS"] = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+    }
+    return environment;
+}
+
+// The bound on an end's time as stated for the program, and five times that in a sanitizer build,
+// whose every allocation and free costs several times as much: the stated bound is held by the plain
+// builds, which the test command runs too.
+std::chrono::milliseconds endBound(std::chrono::milliseconds stated) {
+    return QUILLMERE_ADDRESS_SANITIZER ? 5 * stated : stated;
+}
 
 // A busy machine only ever adds to the time the program takes to end (the kernel needs the processor
 // to end each of its threads), so a bound on that time is held against the quickest of up to three
@@ -346,10 +362,10 @@ TEST(ProgramSignalledWhileStarting, MidwayThroughALongPlayersFileEndsWithinASeco
     ProgramCopy copy;
     ASSERT_TRUE(copy.made());
     copy.writeData("Users.json", playersWithPortraits(2000));
-    expectAnEndWithin(std::chrono::milliseconds(1000), [&] {
+    expectAnEndWithin(endBound(std::chrono::milliseconds(1000)), [&] {
         ProgramProcess program;
         program.setProgram(copy.program());
-        EXPECT_TRUE(program.start(with(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}}), endTimed)));
+        EXPECT_TRUE(program.start(with(with(quietSound(), {{"SDL_VIDEODRIVER", "offscreen"}}), endTimed())));
         const std::string loaded = "portrait for Ada loaded successfully\n";
         EXPECT_TRUE(program.waitForOutput([&](const std::string& printed) {
             return occurrences(printed, loaded) >= 200;
@@ -467,17 +483,16 @@ testing::AssertionResult startWithMicrophoneOn(ProgramProcess& program, const Pr
 
 // A microphone that delivers nothing (a pipe source nobody writes to) keeps the audio system's thread
 // in its read for good. The exit leaves that stream behind instead of waiting for it: the program is
-// gone within 200 ms of the signal (a second in an AddressSanitizer build, whose leak check at exit
-// alone takes about half of one).
+// gone within 200 ms of the signal.
 TEST(ProgramBesideStalledMicrophone, EndsWithin200MillisecondsOfTheSignal) {
     PrivateSoundServer server({"module-null-sink sink_name=speaker",
                                "module-pipe-source source_name=microphone file={folder}/microphone "
                                "format=float32le rate=44100 channels=1"});
     if (server.address().empty())
         GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
-    expectAnEndWithin(std::chrono::milliseconds(QUILLMERE_ADDRESS_SANITIZER ? 1000 : 200), [&] {
+    expectAnEndWithin(endBound(std::chrono::milliseconds(200)), [&] {
         ProgramProcess program;
-        EXPECT_TRUE(startWithMicrophoneOn(program, server, endTimed));
+        EXPECT_TRUE(startWithMicrophoneOn(program, server, endTimed()));
         // Past its first frames, whose drawing the GL driver compiles for a few hundred milliseconds
         // on a busy machine: the time measured is the end's own.
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -522,9 +537,9 @@ TEST(ProgramBesideHungSoundServer, EndsAtASignalDuringStartUp) {
     if (server.address().empty())
         GTEST_SKIP() << "no PulseAudio server could be started here (is pulseaudio installed?)";
     server.freeze();
-    expectAnEndWithin(std::chrono::milliseconds(1000), [&] {
+    expectAnEndWithin(endBound(std::chrono::milliseconds(1000)), [&] {
         ProgramProcess program;
-        EXPECT_TRUE(startBeside(program, server, endTimed));
+        EXPECT_TRUE(startBeside(program, server, endTimed()));
         // The last player is read just before the modes are set up; the microphone's wait, of several
         // seconds, begins a few tens of milliseconds later.
         EXPECT_TRUE(program.waitForOutput("portrait for Dev loaded successfully"))
