@@ -28,9 +28,9 @@ std::size_t left();
 // go without leaves this much free.
 constexpr std::size_t runningReserve = std::size_t(128) << 20;
 
-// What the window and its GL context need. The software GL driver starts two threads for each
-// processor and compiles its shaders, and crashes when it runs out of room, so the window is not
-// opened without this much beside the reserve.
+// What the window and its GL context need. The software GL driver starts a thread for each
+// processor the process may run on and compiles its shaders, and crashes when it runs out of room,
+// so the window is not opened without this much beside the reserve.
 std::size_t windowNeed();
 
 // An amount for the log: "80 MiB", or bytes where it is less than a MiB or, not rounded, no whole

@@ -77,9 +77,9 @@ ProgramProcess::Environment endTimed() {
     return environment;
 }
 
-// The bound on an end's time as stated for the program, and five times that in a sanitizer build,
-// whose every allocation and free costs several times as much: the stated bound is held by the plain
-// builds, which the test command runs too.
+// The bound on an end's time as stated for the program, and five times that in an AddressSanitizer
+// build, whose every allocation and free costs several times as much: the stated bound is held by the
+// plain builds, which the test command runs too.
 std::chrono::milliseconds endBound(std::chrono::milliseconds stated) {
     return QUILLMERE_ADDRESS_SANITIZER ? 5 * stated : stated;
 }
