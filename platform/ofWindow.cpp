@@ -77,7 +77,9 @@ void startVideo() {
     std::string drivers = asked != nullptr && *asked != '\0' ? asked : displayDrivers();
     if (drivers.empty())
         failWithoutDisplay("this SDL has no video driver that shows a picture");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Overriding: SDL reads SDL_VIDEODRIVER before its hint, and set but empty it would try every
+    // driver, the unseen offscreen one among them, and run where nobody sees it.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::replace(drivers.begin(), drivers.end(), ',', ' ');
         failWithoutDisplay("the video system did not start with " + drivers + " (" +

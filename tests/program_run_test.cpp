@@ -295,15 +295,19 @@ TEST(ProgramWithoutDisplay, EndsWithOneFatalLineAndStatusOne) {
         const char* title;
         std::optional<std::string> display;
         std::string reason;
+        // Set but empty, SDL would try every driver it has, the unseen ones too.
+        std::optional<std::string> videoDriver = std::nullopt;
     };
     const std::string nowhere = unusedDisplay();
-    for (const Case& c : {Case{"DISPLAY unset", std::nullopt, "(DISPLAY is not set)"},
-                          Case{"DISPLAY empty", std::string(), "(DISPLAY is empty)"},
-                          Case{"DISPLAY naming no server", nowhere, "(DISPLAY is " + nowhere + ")"}}) {
+    for (const Case& c :
+         {Case{"DISPLAY unset", std::nullopt, "(DISPLAY is not set)"},
+          Case{"DISPLAY empty", std::string(), "(DISPLAY is empty)"},
+          Case{"DISPLAY naming no server", nowhere, "(DISPLAY is " + nowhere + ")"},
+          Case{"SDL_VIDEODRIVER empty", std::nullopt, "(DISPLAY is not set)", std::string()}}) {
         SCOPED_TRACE(c.title);
         ProgramProcess program;
         ASSERT_TRUE(program.start(with(quietSound(), {{"DISPLAY", c.display},
-                                                      {"SDL_VIDEODRIVER", std::nullopt},
+                                                      {"SDL_VIDEODRIVER", c.videoDriver},
                                                       {"WAYLAND_DISPLAY", std::nullopt},
                                                       {"XDG_RUNTIME_DIR", std::string(runtime)},
                                                       {"LSAN_OPTIONS", leakCheckWithoutItsTable()}})));
